@@ -1,0 +1,16 @@
+document.getElementById("country").selectedIndex = 0;
+document.getElementById("ukcat").style.visibility = "hidden";
+document.getElementById("cacat").style.visibility = "hidden";
+document.getElementById("aucat").style.visibility = "hidden";
+document.getElementById("amazoncountry").selectedIndex = 0;
+document.getElementById("ukamzcat").style.visibility = "hidden";
+document.getElementById("deamzcat").style.visibility = "hidden";
+document.getElementById("caamzcat").style.visibility = "hidden";
+document.getElementById("framzcat").style.visibility = "hidden";
+document.getElementById("codewindow").style.visibility = "hidden";
+document.myform.country.disabled = true;
+document.myform.ebaycamp.disabled = true;
+document.myform.uscat.disabled = true;
+document.myform.ukcat.disabled = true;
+document.myform.cacat.disabled = true;
+document.myform.aucat.disabled = true;

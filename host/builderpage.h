@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QWebEnginePage>
+
+#include <functional>
+
+class QWebEngineView;
+
+namespace quendly {
+
+// The engine page that holds the builder page. It gives the page script the
+// few things it expects of its browser: text ranges that copy to the
+// clipboard, modal alerts, and a new window for a form posted to "_blank".
+class BuilderPage final : public QWebEnginePage
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(BuilderPage)
+
+public:
+    using AlertHandler = std::function<void(const QString &message)>;
+
+    explicit BuilderPage(QObject *parent = nullptr);
+
+    // Tests record alerts instead of showing a modal box nobody will close.
+    static void setAlertHandler(AlertHandler handler);
+
+signals:
+    // A script error reported by the engine (uncaught exception, syntax error).
+    void scriptError(const QString &message, int line);
+    // The page opened a new window, for instance to show a preview.
+    void windowOpened(QWebEngineView *view);
+
+protected:
+    void javaScriptAlert(const QUrl &securityOrigin, const QString &message) override;
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
+                                  int lineNumber, const QString &sourceID) override;
+    QWebEnginePage *createWindow(WebWindowType type) override;
+};
+
+} // namespace quendly

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QWebEngineView>
+
+namespace quendly {
+
+class BuilderPage;
+
+// The embedded browser component of the main window, with the few operations
+// the window relies on: show or hide it, navigate to a blank document, write
+// one whole document into it, and switch its scroll bars off.
+class WebBrowser final : public QWebEngineView
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(WebBrowser)
+
+public:
+    class Body
+    {
+    public:
+        // "no" removes the page's scroll bars; any other value shows them.
+        void setScroll(const QString &value);
+
+    private:
+        friend class WebBrowser;
+        explicit Body(WebBrowser *browser) : m_browser(browser) {}
+        WebBrowser *m_browser;
+    };
+
+    class Document
+    {
+    public:
+        // Parses the text as the document's whole content. The document is
+        // left open; nothing is written after it.
+        void write(const QString &html);
+        Body body() const { return Body(m_browser); }
+
+    private:
+        friend class WebBrowser;
+        explicit Document(WebBrowser *browser) : m_browser(browser) {}
+        WebBrowser *m_browser;
+    };
+
+    explicit WebBrowser(QWidget *parent = nullptr);
+    ~WebBrowser() override;
+
+    BuilderPage *builderPage() const { return m_page; }
+
+    void navigate2(const QUrl &url);
+    Document document();
+
+signals:
+    // The document written last has been parsed and its scripts have run.
+    void documentReady();
+    // The component failed in a way the program cannot go on from.
+    void failed(const QString &error);
+    // The engine added the widget it renders into (and takes the focus with).
+    void renderWidgetAdded();
+
+protected:
+    void childEvent(QChildEvent *event) override;
+
+private:
+    BuilderPage *m_page;
+    bool m_writePending = false;
+};
+
+} // namespace quendly

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace quendly {
+
+// The hosts that the builder page composes into web addresses.
+struct PageHosts
+{
+    QString previewHost;
+    QString ebayContentHost;
+    QString amazonCaContentHost;
+    QString amazonWidgetHostUS;
+    QString amazonWidgetHostGB;
+    QString amazonWidgetHostDE;
+    QString amazonWidgetHostFR;
+
+    // The hosts this build was configured with.
+    static PageHosts configured();
+};
+
+// The whole builder page as one string: the document type declaration, every
+// page line followed by " \r\n", and "</html>".
+QString composeBuilderPage(const PageHosts &hosts);
+
+// The page lines as stored, before hosts are put in and before joining; each
+// one is a resource line or an option line made from the category tables.
+const QStringList &storedPageLines();
+
+} // namespace quendly

@@ -1,0 +1,94 @@
+#include "pagefixture.h"
+
+#include "builderpage.h"
+#include "webbrowser.h"
+
+#include <QEventLoop>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+PageFixture::PageFixture(const quendly::PageHosts &hosts)
+    : m_window(new QWidget)
+{
+    m_window->resize(643, 426);
+    m_browser = new quendly::WebBrowser(m_window.get());
+    m_browser->setGeometry(0, 25, 643, 337);
+    quendly::BuilderPage::setAlertHandler([this](const QString &message) { alerts.append(message); });
+    QObject::connect(m_browser->builderPage(), &quendly::BuilderPage::scriptError,
+                     [this](const QString &message, int line) {
+                         scriptErrors.append(QStringLiteral("%1 (line %2)").arg(message).arg(line));
+                     });
+    m_window->show();
+    QSignalSpy ready(m_browser, &quendly::WebBrowser::documentReady);
+    m_browser->navigate2(QUrl(QStringLiteral("about:blank")));
+    m_browser->document().write(quendly::composeBuilderPage(hosts));
+    m_browser->document().body().setScroll(QStringLiteral("no"));
+    if (!ready.wait(30000))
+        qFatal("the builder page did not finish loading");
+}
+
+PageFixture::~PageFixture()
+{
+    quendly::BuilderPage::setAlertHandler({});
+}
+
+QVariant PageFixture::js(const QString &script) const
+{
+    QVariant result;
+    bool done = false;
+    QEventLoop loop;
+    m_browser->page()->runJavaScript(script, [&](const QVariant &value) {
+        result = value;
+        done = true;
+        loop.quit();
+    });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    if (!done)
+        loop.exec();
+    if (!done)
+        qFatal("page script did not answer: %s", qPrintable(script));
+    return result;
+}
+
+QPoint PageFixture::centreOf(const QString &selector) const
+{
+    const QVariantList box = js(QStringLiteral("(function(){var r=document.querySelector(%1).getBoundingClientRect();"
+                                               "return [r.left + r.width / 2, r.top + r.height / 2];})()")
+                                    .arg(QLatin1Char('"') + selector + QLatin1Char('"')))
+                                 .toList();
+    return QPoint(qRound(box.value(0).toDouble()), qRound(box.value(1).toDouble()));
+}
+
+void PageFixture::click(const QString &selector) const
+{
+    QWidget *target = m_browser->focusProxy();
+    const QPoint at = centreOf(selector);
+    QTest::mouseMove(target, at);
+    QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+void PageFixture::type(const QString &keys) const
+{
+    QTest::keyClicks(m_browser->focusProxy(), keys);
+}
+
+void PageFixture::choose(const QString &selectName, const QString &value) const
+{
+    // A closed select takes arrow keys: Home goes to the first option, Down
+    // steps on, and each step fires the select's change handler.
+    const int index = js(QStringLiteral("(function(){var s=document.getElementsByName('%1')[0];"
+                                        "for (var i=0;i<s.options.length;i++) if (s.options[i].value=='%2') return i;"
+                                        "return -1;})()")
+                             .arg(selectName, value))
+                          .toInt();
+    if (index < 0)
+        qFatal("no option %s in %s", qPrintable(value), qPrintable(selectName));
+    js(QStringLiteral("document.getElementsByName('%1')[0].focus()").arg(selectName));
+    QWidget *target = m_browser->focusProxy();
+    const int current = js(QStringLiteral("document.getElementsByName('%1')[0].selectedIndex").arg(selectName)).toInt();
+    const Qt::Key step = index >= current ? Qt::Key_Down : Qt::Key_Up;
+    for (int i = 0; i < qAbs(index - current); ++i)
+        QTest::keyClick(target, step);
+}

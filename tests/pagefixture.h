@@ -1,0 +1,53 @@
+#pragma once
+
+#include "composer.h"
+
+#include <QPoint>
+#include <QStringList>
+#include <QVariant>
+#include <QWidget>
+
+#include <memory>
+
+namespace quendly {
+class WebBrowser;
+}
+
+// The builder page, written into the real browser component in a window of
+// the main window's size, driven the way a user or its own script drives it.
+class PageFixture
+{
+public:
+    explicit PageFixture(const quendly::PageHosts &hosts = quendly::PageHosts::configured());
+    ~PageFixture();
+
+    quendly::WebBrowser *browser() const { return m_browser; }
+    QWidget *window() const { return m_window.get(); }
+
+    // Runs script in the page and returns its value.
+    QVariant js(const QString &script) const;
+    QString text(const QString &script) const { return js(script).toString(); }
+
+    // The centre of an element, in the browser's coordinates.
+    QPoint centreOf(const QString &selector) const;
+    // A real left click on an element, through the engine's input path.
+    void click(const QString &selector) const;
+    // Real key presses into whatever has the page's focus.
+    void type(const QString &keys) const;
+    // Picks an option of a select as a user does: focus it and use the keyboard.
+    void choose(const QString &selectName, const QString &value) const;
+
+    QStringList alerts;
+    QStringList scriptErrors;
+
+private:
+    std::unique_ptr<QWidget> m_window;
+    quendly::WebBrowser *m_browser;
+};
+
+// What the generation leaves behind, read from the page.
+struct Generated
+{
+    QString code;    // the result area
+    QString preview; // the posted field
+};

@@ -1,0 +1,56 @@
+// The builder page in the real engine: how it is written and how it shows.
+#include "pagefixture.h"
+
+#include <QTest>
+
+class TestPage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void writtenPageIsInQuirksModeWithoutScrollBars();
+    void codeWindowStandsWhereDrawn();
+    void resultAndPreviewFieldsStartEmpty();
+};
+
+void TestPage::writtenPageIsInQuirksModeWithoutScrollBars()
+{
+    PageFixture page;
+    QCOMPARE(page.text(QStringLiteral("document.compatMode")), QStringLiteral("BackCompat"));
+    QCOMPARE(page.text(QStringLiteral("document.title")), QStringLiteral("Quendly"));
+    QCOMPARE(page.text(QStringLiteral("location.href")), QStringLiteral("about:blank"));
+    // Scroll bars would take room from the viewport; without them it spans the view.
+    QCOMPARE(page.js(QStringLiteral("window.innerWidth - document.documentElement.clientWidth")).toInt(), 0);
+    QVERIFY(page.scriptErrors.isEmpty());
+}
+
+void TestPage::codeWindowStandsWhereDrawn()
+{
+    PageFixture page;
+    QCOMPARE(page.text(QStringLiteral("getComputedStyle(document.getElementById('codewindow')).visibility")),
+             QStringLiteral("hidden"));
+    page.js(QStringLiteral("document.getElementById('codewindow').style.visibility = 'visible'"));
+    const QVariantList box = page.js(QStringLiteral(
+        "(function(){var r=document.getElementById('codewindow').getBoundingClientRect();"
+        "return [r.left, r.top, r.width];})()")).toList();
+    QCOMPARE(box.value(0).toDouble(), 15.0);
+    QCOMPARE(box.value(1).toDouble(), 80.0);
+    // 600 pixels wide inside its 1-pixel border.
+    QCOMPARE(box.value(2).toDouble(), 602.0);
+}
+
+void TestPage::resultAndPreviewFieldsStartEmpty()
+{
+    PageFixture page;
+    QCOMPARE(page.text(QStringLiteral("document.myform.GeneratedCode.value")), QString());
+    QCOMPARE(page.text(QStringLiteral("document.previewform.preview.value")), QString());
+    QCOMPARE(page.text(QStringLiteral("typeof document.myform.preview")), QStringLiteral("undefined"));
+    QCOMPARE(page.js(QStringLiteral("document.previewform.elements.length")).toInt(), 1);
+    QCOMPARE(page.text(QStringLiteral("document.previewform.method")), QStringLiteral("post"));
+    QCOMPARE(page.text(QStringLiteral("document.previewform.target")), QStringLiteral("_blank"));
+    for (const char *holder : {"EbayCode", "AmazonCode", "AmazonCode2"})
+        QVERIFY(page.text(QStringLiteral("document.myform.%1.value").arg(QLatin1String(holder))).startsWith(QLatin1String(" \n")));
+}
+
+QTEST_MAIN(TestPage)
+#include "tst_page.moc"
