@@ -8,7 +8,7 @@
 #include <QTest>
 #include <QTimer>
 
-PageFixture::PageFixture(const quendly::PageHosts &hosts)
+PageFixture::PageFixture(const quendly::PageHosts &hosts, bool keepScrollBars)
     : m_window(new QWidget)
 {
     m_window->resize(643, 426);
@@ -23,7 +23,8 @@ PageFixture::PageFixture(const quendly::PageHosts &hosts)
     QSignalSpy ready(m_browser, &quendly::WebBrowser::documentReady);
     m_browser->navigate2(QUrl(QStringLiteral("about:blank")));
     m_browser->document().write(quendly::composeBuilderPage(hosts));
-    m_browser->document().body().setScroll(QStringLiteral("no"));
+    if (!keepScrollBars)
+        m_browser->document().body().setScroll(QStringLiteral("no"));
     if (!ready.wait(30000))
         qFatal("the builder page did not finish loading");
 }

@@ -18,7 +18,10 @@ class WebBrowser;
 class PageFixture
 {
 public:
-    explicit PageFixture(const quendly::PageHosts &hosts = quendly::PageHosts::configured());
+    // The window writes the page with its scroll bars off; `keepScrollBars`
+    // leaves that step out, to see what it changes.
+    explicit PageFixture(const quendly::PageHosts &hosts = quendly::PageHosts::configured(),
+                         bool keepScrollBars = false);
     ~PageFixture();
 
     quendly::WebBrowser *browser() const { return m_browser; }

@@ -1,5 +1,6 @@
 // The builder page in the real engine: how it is written and how it shows.
 #include "pagefixture.h"
+#include "webbrowser.h"
 
 #include <QTest>
 
@@ -19,8 +20,18 @@ void TestPage::writtenPageIsInQuirksModeWithoutScrollBars()
     QCOMPARE(page.text(QStringLiteral("document.compatMode")), QStringLiteral("BackCompat"));
     QCOMPARE(page.text(QStringLiteral("document.title")), QStringLiteral("Quendly"));
     QCOMPARE(page.text(QStringLiteral("location.href")), QStringLiteral("about:blank"));
-    // Scroll bars would take room from the viewport; without them it spans the view.
-    QCOMPARE(page.js(QStringLiteral("window.innerWidth - document.documentElement.clientWidth")).toInt(), 0);
+    // On a page taller than the view a scroll bar takes room from the
+    // viewport; without one the viewport spans the whole view.
+    const QString makeTall = QStringLiteral("var tall = document.createElement('div'); tall.style.height = '2000px';"
+                                            "document.body.appendChild(tall);");
+    const QString scrollBarWidth = QStringLiteral("window.innerWidth - document.documentElement.clientWidth");
+    page.js(makeTall);
+    QVERIFY(page.js(QStringLiteral("document.documentElement.scrollHeight > window.innerHeight")).toBool());
+    QCOMPARE(page.js(scrollBarWidth).toInt(), 0);
+
+    PageFixture withScrollBars(quendly::PageHosts::configured(), true);
+    withScrollBars.js(makeTall);
+    QTRY_VERIFY(withScrollBars.js(scrollBarWidth).toInt() > 0);
     QVERIFY(page.scriptErrors.isEmpty());
 }
 

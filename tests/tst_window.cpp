@@ -1,4 +1,5 @@
 // The main window: caption, layout in twips, focus order and centring.
+#include "fatalerror.h"
 #include "form1.h"
 #include "twips.h"
 #include "webbrowser.h"
@@ -7,6 +8,9 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWebEnginePage>
+
+#include <csignal>
 
 using namespace quendly;
 
@@ -23,6 +27,7 @@ private slots:
     void controlsStandAtTheirTwips();
     void loadShowsBrowserHidesPanelAndCentres();
     void focusRunsAlongTheWindow();
+    void engineFailureEndsWithItsMessage();
 };
 
 void TestWindow::cleanup()
@@ -151,6 +156,23 @@ void TestWindow::focusRunsAlongTheWindow()
              QStringLiteral("Command5"));
     QCOMPARE(controlName(form, nextTabStop(form->findChild<QWidget *>(QStringLiteral("Command5")))),
              QStringLiteral("Picture1"));
+    delete form;
+}
+
+void TestWindow::engineFailureEndsWithItsMessage()
+{
+    QStringList errors;
+    setFatalErrorHandler([&errors](const QString &error) { errors.append(error); });
+    Form1 *form = Form1::showNew(HostConfig::configured());
+    QSignalSpy ready(form->browser(), &WebBrowser::documentReady);
+    QVERIFY(ready.wait());
+    const qint64 pid = form->browser()->page()->renderProcessPid();
+    QVERIFY(pid > 0);
+    QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+    QTRY_COMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().contains(QLatin1String("render process")) && errors.first().contains(QLatin1String("killed")),
+             qPrintable(errors.first()));
+    setFatalErrorHandler({});
     delete form;
 }
 
