@@ -17,4 +17,13 @@ QString expandEscapeTokens(QString code)
     return code;
 }
 
+QString storeCodeFromPreview(const QString &previewCode)
+{
+    QString code = expandEscapeTokens(previewCode);
+    const qsizetype at = code.indexOf(QLatin1String("<1=_blank"));
+    if (at >= 0)
+        code.replace(at, 1, QLatin1String("&lt"));
+    return code;
+}
+
 } // namespace quendly

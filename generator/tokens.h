@@ -9,4 +9,9 @@ namespace quendly {
 // posted in that token form, so whatever renders it turns the tokens back.
 QString expandEscapeTokens(QString code);
 
+// The store code that preview code stands for: its escape tokens turned into
+// characters and, as generation does, the Canada widget's "&lt1=_blank" put
+// back where the page's parser had decoded it.
+QString storeCodeFromPreview(const QString &previewCode);
+
 } // namespace quendly

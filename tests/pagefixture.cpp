@@ -3,6 +3,7 @@
 #include "builderpage.h"
 #include "webbrowser.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QSignalSpy>
 #include <QTest>
@@ -92,4 +93,47 @@ void PageFixture::choose(const QString &selectName, const QString &value) const
     const Qt::Key step = index >= current ? Qt::Key_Down : Qt::Key_Up;
     for (int i = 0; i < qAbs(index - current); ++i)
         QTest::keyClick(target, step);
+}
+
+QString jsString(const QString &text)
+{
+    QString literal = QStringLiteral("\"");
+    for (const QChar unit : text) {
+        const ushort u = unit.unicode();
+        if (u >= 0x20 && u < 0x7f && u != '"' && u != '\\')
+            literal += unit;
+        else
+            literal += QStringLiteral("\\u%1").arg(u, 4, 16, QLatin1Char('0'));
+    }
+    return literal + QLatin1Char('"');
+}
+
+void PageFixture::setValue(const QString &name, const QString &value) const
+{
+    js(QStringLiteral("document.getElementsByName('%1')[0].value = %2").arg(name, jsString(value)));
+}
+
+void PageFixture::select(const QString &name, const QString &value) const
+{
+    js(QStringLiteral("(function(){var s=document.getElementsByName('%1')[0]; s.value=%2;"
+                      "s.dispatchEvent(new Event('change'));})()")
+           .arg(name, jsString(value)));
+}
+
+Generated PageFixture::generate()
+{
+    const QString windowShown = QStringLiteral("document.getElementById('codewindow').style.visibility == 'visible'");
+    if (js(windowShown).toBool())
+        qFatal("the code window covers \"Generate HTML Code\"; close it first");
+    const qsizetype alertsBefore = alerts.size();
+    click(QStringLiteral("input[name=B1]"));
+    QElapsedTimer waited;
+    waited.start();
+    while (alerts.size() == alertsBefore && !js(windowShown).toBool()) {
+        if (waited.elapsed() > 10000)
+            qFatal("\"Generate HTML Code\" showed neither code nor a message");
+        QTest::qWait(5);
+    }
+    return {text(QStringLiteral("document.myform.GeneratedCode.value")),
+            text(QStringLiteral("document.previewform.preview.value"))};
 }

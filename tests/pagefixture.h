@@ -13,6 +13,16 @@ namespace quendly {
 class WebBrowser;
 }
 
+// What the generation leaves behind, read from the page.
+struct Generated
+{
+    QString code;    // the result area
+    QString preview; // the posted field
+};
+
+// A JavaScript string literal that stands for exactly these UTF-16 units.
+QString jsString(const QString &text);
+
 // The builder page, written into the real browser component in a window of
 // the main window's size, driven the way a user or its own script drives it.
 class PageFixture
@@ -40,17 +50,18 @@ public:
     // Picks an option of a select as a user does: focus it and use the keyboard.
     void choose(const QString &selectName, const QString &value) const;
 
+    // Sets a field's value as script does; the value may hold any UTF-16 unit.
+    void setValue(const QString &name, const QString &value) const;
+    // Chooses a select's option by value and fires its change handler.
+    void select(const QString &name, const QString &value) const;
+    // Presses "Generate HTML Code" with a real click (the code window must be
+    // closed, as it covers the button) and waits for the code window or an alert.
+    Generated generate();
+
     QStringList alerts;
     QStringList scriptErrors;
 
 private:
     std::unique_ptr<QWidget> m_window;
     quendly::WebBrowser *m_browser;
-};
-
-// What the generation leaves behind, read from the page.
-struct Generated
-{
-    QString code;    // the result area
-    QString preview; // the posted field
 };

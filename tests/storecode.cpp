@@ -1,0 +1,63 @@
+#include "storecode.h"
+
+#include "pagefixture.h"
+
+namespace {
+const char reader[] = R"JS(
+(function (code) {
+    var out = {errors: []};
+    var doc = new DOMParser().parseFromString(code, 'text/html');
+    var title = doc.querySelector('title');
+    out.title = title ? title.textContent : null;
+    out.elements = doc.querySelectorAll('*').length;
+    out.iframes = doc.querySelectorAll('iframe').length;
+    var scripts = doc.querySelectorAll('script');
+    out.scripts = scripts.length;
+    for (var i = 0; i < scripts.length; i++) {
+        var s = scripts[i];
+        if (s.hasAttribute('src'))
+            continue;
+        try {
+            new Function(s.text);
+        } catch (e) {
+            out.errors.push(String(e));
+            continue;
+        }
+        if (s.text.indexOf('amzn_wdgt') >= 0) {
+            var w = new Function(s.text + '\nreturn amzn_wdgt;')();
+            out.tag = w.tag;
+            out.term = w.defaultSearchTerm;
+            out.market = w.marketPlace;
+            out.widgetFields = Object.keys(w).length;
+        }
+        if (s.text.indexOf('document.write') >= 0) {
+            var written = '';
+            new Function('document', 'isFlashEnabled', '_epn__pageTitle', s.text)(
+                {write: function (t) { written += t; }}, 'F', 'T');
+            var inner = new DOMParser().parseFromString(written, 'text/html').querySelectorAll('script');
+            out.written = inner.length;
+            if (inner.length) {
+                var u = new URL(inner[0].getAttribute('src'));
+                out.keyword = u.searchParams.get('keyword');
+                out.campId = u.searchParams.get('campId');
+                out.ebayParams = Array.from(u.searchParams.keys()).length;
+            }
+        }
+    }
+    var frame = doc.querySelector('iframe');
+    if (frame) {
+        var f = new URL(frame.getAttribute('src'));
+        out.t = f.searchParams.get('t');
+        out.search = f.searchParams.get('search');
+        out.canadaParams = Array.from(f.searchParams.keys()).length;
+        out.frameAttributes = frame.attributes.length;
+    }
+    return out;
+})
+)JS";
+} // namespace
+
+QVariantMap readStoreCode(const PageFixture &page, const QString &code)
+{
+    return page.js(QString::fromLatin1(reader) + QLatin1Char('(') + jsString(code) + QLatin1Char(')')).toMap();
+}
