@@ -1,0 +1,328 @@
+// The page keeping in step with the user: store type, country lists, the
+// initial state, and the code window's Close, Copy and Preview.
+#include "builderpage.h"
+#include "pagefixture.h"
+#include "webbrowser.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+using namespace quendly;
+
+namespace {
+
+const QStringList ebayFields = {"country", "ebaycamp", "uscat", "ukcat", "cacat", "aucat"};
+const QStringList amazonFields = {"amazoncountry", "amazonid", "usamzcat", "ukamzcat", "caamzcat", "deamzcat", "framzcat"};
+const QStringList ebayLists = {"uscat", "ukcat", "cacat", "aucat"};
+const QStringList amazonLists = {"usamzcat", "ukamzcat", "caamzcat", "deamzcat", "framzcat"};
+
+// Visibility and enabled state of every field, as "name:visible,enabled".
+QStringList fieldStates(const PageFixture &page)
+{
+    return page.js(QStringLiteral(
+        "['storetype','primarykey','B1','country','ebaycamp','uscat','ukcat','cacat','aucat','amazoncountry',"
+        "'amazonid','usamzcat','ukamzcat','caamzcat','deamzcat','framzcat'].map(function(n){"
+        "var f=document.getElementsByName(n)[0];"
+        "return n+':'+(getComputedStyle(f).visibility=='visible'?'shown':'hidden')+','+(f.disabled?'off':'on');})"))
+        .toStringList();
+}
+
+QStringList visibleOf(const PageFixture &page, const QStringList &names)
+{
+    QStringList shown;
+    for (const QString &name : names) {
+        if (page.text(QStringLiteral("getComputedStyle(document.getElementById('%1')).visibility").arg(name))
+            == QLatin1String("visible"))
+            shown.append(name);
+    }
+    return shown;
+}
+
+QString codeWindow(const PageFixture &page)
+{
+    return page.text(QStringLiteral("getComputedStyle(document.getElementById('codewindow')).visibility"));
+}
+
+// A loopback HTTP server that answers every request with a small page and
+// keeps what it was sent.
+class PreviewCatcher : public QTcpServer
+{
+public:
+    struct Request
+    {
+        QByteArray method, path, contentType, body;
+    };
+    QList<Request> requests;
+    const QByteArray answer = "<html><head><title>Store preview</title></head><body><p>preview answer</p></body></html>";
+
+    PreviewCatcher()
+    {
+        listen(QHostAddress::LocalHost);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                auto *buffer = new QByteArray;
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
+                    buffer->append(socket->readAll());
+                    const qsizetype headEnd = buffer->indexOf("\r\n\r\n");
+                    if (headEnd < 0)
+                        return;
+                    const QList<QByteArray> head = buffer->left(headEnd).split('\n');
+                    qsizetype length = 0;
+                    QByteArray type;
+                    for (const QByteArray &line : head) {
+                        const QByteArray lower = line.trimmed().toLower();
+                        if (lower.startsWith("content-length:"))
+                            length = lower.mid(15).trimmed().toLongLong();
+                        if (lower.startsWith("content-type:"))
+                            type = line.trimmed().mid(13).trimmed();
+                    }
+                    if (buffer->size() < headEnd + 4 + length)
+                        return;
+                    const QList<QByteArray> requestLine = head.first().trimmed().split(' ');
+                    requests.append({requestLine.value(0), requestLine.value(1), type, buffer->mid(headEnd + 4, length)});
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\n"
+                                  "Content-Length: " + QByteArray::number(answer.size()) + "\r\n\r\n" + answer);
+                    socket->disconnectFromHost();
+                    delete buffer;
+                });
+            }
+        });
+    }
+
+    QString host() const { return QStringLiteral("127.0.0.1:%1").arg(serverPort()); }
+};
+
+// One field of a form-encoded body.
+QString formField(const QByteArray &body, const QByteArray &name)
+{
+    for (const QByteArray &pair : body.split('&')) {
+        const qsizetype eq = pair.indexOf('=');
+        if (pair.left(eq) == name) {
+            QByteArray value = pair.mid(eq + 1);
+            value.replace('+', ' ');
+            return QString::fromUtf8(QByteArray::fromPercentEncoding(value));
+        }
+    }
+    return QString();
+}
+
+QList<QByteArray> formFieldNames(const QByteArray &body)
+{
+    QList<QByteArray> names;
+    for (const QByteArray &pair : body.split('&'))
+        names.append(pair.left(pair.indexOf('=')));
+    return names;
+}
+
+} // namespace
+
+class TestFormState : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void freshPageStartsInItsInitialState();
+    void storeTypeSwitchesFieldGroups_data();
+    void storeTypeSwitchesFieldGroups();
+    void countriesShowTheirList_data();
+    void countriesShowTheirList();
+    void listKeepsItsChoiceWhileHidden();
+    void codeWindowHidesAndRestoresLists();
+    void copyPutsTheResultAreaOnTheClipboard();
+    void previewPostsTokenFormToANewWindow();
+};
+
+void TestFormState::freshPageStartsInItsInitialState()
+{
+    PageFixture page;
+    QCOMPARE(fieldStates(page), (QStringList{
+        "storetype:shown,on", "primarykey:shown,on", "B1:shown,on",
+        "country:shown,off", "ebaycamp:shown,off", "uscat:shown,off", "ukcat:hidden,off", "cacat:hidden,off",
+        "aucat:hidden,off", "amazoncountry:shown,on", "amazonid:shown,on", "usamzcat:shown,on",
+        "ukamzcat:hidden,on", "caamzcat:hidden,on", "deamzcat:hidden,on", "framzcat:hidden,on"}));
+    QCOMPARE(codeWindow(page), QStringLiteral("hidden"));
+    QVERIFY(page.scriptErrors.isEmpty());
+}
+
+void TestFormState::storeTypeSwitchesFieldGroups_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<bool>("ebayOn");
+    QTest::addColumn<bool>("amazonOn");
+    QTest::newRow("ebay") << "ebay" << true << false;
+    QTest::newRow("ebayamazon") << "ebayamazon" << true << true;
+    QTest::newRow("amazonebay") << "amazonebay" << true << true;
+    QTest::newRow("back to amazon") << "amazon" << false << true;
+}
+
+void TestFormState::storeTypeSwitchesFieldGroups()
+{
+    QFETCH(QString, type);
+    QFETCH(bool, ebayOn);
+    QFETCH(bool, amazonOn);
+    PageFixture page;
+    const QStringList before = fieldStates(page);
+    // Keyboard on the store type; "amazon" is reached from "amazonebay".
+    page.choose(QStringLiteral("storetype"), type == QLatin1String("amazon") ? QStringLiteral("amazonebay") : type);
+    if (type == QLatin1String("amazon"))
+        page.choose(QStringLiteral("storetype"), type);
+    QTRY_COMPARE(page.text(QStringLiteral("SelectedStore")), type);
+
+    const QStringList after = fieldStates(page);
+    for (int i = 0; i < after.size(); ++i) {
+        const QString name = after[i].section(QLatin1Char(':'), 0, 0);
+        const bool on = ebayFields.contains(name) ? ebayOn : amazonFields.contains(name) ? amazonOn : true;
+        // Only the enabled state moves; what is shown stays shown.
+        QCOMPARE(after[i], before[i].section(QLatin1Char(','), 0, 0) + (on ? QStringLiteral(",on") : QStringLiteral(",off")));
+    }
+}
+
+void TestFormState::countriesShowTheirList_data()
+{
+    QTest::addColumn<QString>("select");
+    QTest::addColumn<QString>("country");
+    QTest::addColumn<QString>("list");
+    QTest::newRow("eBay UK") << "country" << "UK" << "ukcat";
+    QTest::newRow("eBay CA") << "country" << "CA" << "cacat";
+    QTest::newRow("eBay AU") << "country" << "AU" << "aucat";
+    QTest::newRow("eBay FR") << "country" << "FR" << "ukcat";
+    QTest::newRow("eBay DE") << "country" << "DE" << "ukcat";
+    QTest::newRow("Amazon GB") << "amazoncountry" << "GB" << "ukamzcat";
+    QTest::newRow("Amazon CA") << "amazoncountry" << "CA" << "caamzcat";
+    QTest::newRow("Amazon DE") << "amazoncountry" << "DE" << "deamzcat";
+    QTest::newRow("Amazon FR") << "amazoncountry" << "FR" << "framzcat";
+}
+
+void TestFormState::countriesShowTheirList()
+{
+    QFETCH(QString, select);
+    QFETCH(QString, country);
+    QFETCH(QString, list);
+    PageFixture page;
+    page.select(QStringLiteral("storetype"), QStringLiteral("ebayamazon"));
+    page.choose(select, country);
+    const QStringList &stack = select == QLatin1String("country") ? ebayLists : amazonLists;
+    const QStringList &other = select == QLatin1String("country") ? amazonLists : ebayLists;
+    QTRY_COMPARE(visibleOf(page, stack), QStringList{list});
+    QCOMPARE(visibleOf(page, other).size(), 1);
+    // A change of country is not a generation: the globals Close reads stay unset.
+    QCOMPARE(page.text(QStringLiteral("typeof MyCountry + typeof AmazonCountry")), QStringLiteral("undefinedundefined"));
+}
+
+void TestFormState::listKeepsItsChoiceWhileHidden()
+{
+    PageFixture page;
+    page.select(QStringLiteral("storetype"), QStringLiteral("ebay"));
+    page.choose(QStringLiteral("uscat"), QStringLiteral("267"));
+    page.choose(QStringLiteral("country"), QStringLiteral("CA"));
+    QTRY_COMPARE(visibleOf(page, ebayLists), QStringList{"cacat"});
+    page.choose(QStringLiteral("country"), QStringLiteral("US"));
+    QTRY_COMPARE(visibleOf(page, ebayLists), QStringList{"uscat"});
+    QCOMPARE(page.text(QStringLiteral("document.myform.uscat.options[document.myform.uscat.selectedIndex].text")),
+             QStringLiteral("Books"));
+    QCOMPARE(page.text(QStringLiteral("document.myform.cacat.value")), QStringLiteral("select"));
+
+    // UK, FR and DE share one list, whose choice stays as they switch.
+    page.choose(QStringLiteral("country"), QStringLiteral("UK"));
+    page.choose(QStringLiteral("ukcat"), QStringLiteral("58058"));
+    page.choose(QStringLiteral("country"), QStringLiteral("FR"));
+    page.choose(QStringLiteral("country"), QStringLiteral("DE"));
+    QTRY_COMPARE(visibleOf(page, ebayLists), QStringList{"ukcat"});
+    QCOMPARE(page.text(QStringLiteral("document.myform.ukcat.value")), QStringLiteral("58058"));
+}
+
+void TestFormState::codeWindowHidesAndRestoresLists()
+{
+    PageFixture page;
+    page.select(QStringLiteral("storetype"), QStringLiteral("amazonebay"));
+    page.select(QStringLiteral("country"), QStringLiteral("AU"));
+    page.select(QStringLiteral("aucat"), QStringLiteral("281"));
+    page.select(QStringLiteral("amazoncountry"), QStringLiteral("DE"));
+    page.select(QStringLiteral("deamzcat"), QStringLiteral("Watches"));
+    page.generate();
+    QCOMPARE(page.alerts, QStringList());
+    QCOMPARE(codeWindow(page), QStringLiteral("visible"));
+    QCOMPARE(visibleOf(page, ebayLists + amazonLists + QStringList{"country", "amazoncountry"}), QStringList());
+    // A change of store type while the window is open touches only enabled states.
+    page.select(QStringLiteral("storetype"), QStringLiteral("ebay"));
+    QCOMPARE(visibleOf(page, ebayLists + amazonLists + QStringList{"country", "amazoncountry"}), QStringList());
+
+    page.click(QStringLiteral("input[name=CB]"));
+    QTRY_COMPARE(codeWindow(page), QStringLiteral("hidden"));
+    QCOMPARE(visibleOf(page, ebayLists + amazonLists + QStringList{"country", "amazoncountry"}),
+             (QStringList{"aucat", "deamzcat", "country", "amazoncountry"}));
+    QCOMPARE(page.text(QStringLiteral("document.myform.GeneratedCode.value")).isEmpty(), false);
+    QVERIFY(page.scriptErrors.isEmpty());
+}
+
+void TestFormState::copyPutsTheResultAreaOnTheClipboard()
+{
+    PageFixture page;
+    page.select(QStringLiteral("usamzcat"), QStringLiteral("Books"));
+    const Generated result = page.generate();
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+
+    // An edit the user types after generating is part of what is copied.
+    page.click(QStringLiteral("textarea[name=GeneratedCode]"));
+    QTRY_COMPARE(page.text(QStringLiteral("document.activeElement.name")), QStringLiteral("GeneratedCode"));
+    page.js(QStringLiteral("var a=document.myform.GeneratedCode; a.setSelectionRange(a.value.length, a.value.length)"));
+    page.type(QStringLiteral("<!-- mine -->"));
+    QTRY_VERIFY(page.text(QStringLiteral("document.myform.GeneratedCode.value")).endsWith(QLatin1String("<!-- mine -->")));
+    const QString edited = result.code + QStringLiteral("<!-- mine -->");
+
+    page.click(QStringLiteral("input[name=SCB]"));
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(), edited);
+    QCOMPARE(page.alerts, QStringList());
+    QCOMPARE(page.js(QStringLiteral("[document.myform.GeneratedCode.selectionStart, document.myform.GeneratedCode.selectionEnd]")).toList(),
+             (QVariantList{0, edited.size()}));
+    QCOMPARE(codeWindow(page), QStringLiteral("visible"));
+}
+
+void TestFormState::previewPostsTokenFormToANewWindow()
+{
+    PreviewCatcher server;
+    QVERIFY(server.isListening());
+    PageHosts hosts = PageHosts::configured();
+    hosts.previewHost = server.host();
+    PageFixture page(hosts);
+    page.select(QStringLiteral("storetype"), QStringLiteral("ebayamazon"));
+    page.select(QStringLiteral("uscat"), QStringLiteral("281"));
+    page.select(QStringLiteral("usamzcat"), QStringLiteral("Jewelry"));
+    const Generated result = page.generate();
+    page.setValue(QStringLiteral("GeneratedCode"), QStringLiteral("edited away"));
+
+    QList<QWebEngineView *> opened;
+    connect(page.browser()->builderPage(), &BuilderPage::windowOpened, this,
+            [&opened](QWebEngineView *view) { opened.append(view); });
+    page.click(QStringLiteral("input[name=PB]"));
+    QTRY_COMPARE(server.requests.size(), 1);
+    const PreviewCatcher::Request &request = server.requests.first();
+    QCOMPARE(request.method, QByteArray("POST"));
+    QCOMPARE(request.path, QByteArray("/preview.php"));
+    QCOMPARE(request.contentType, QByteArray("application/x-www-form-urlencoded"));
+    QCOMPARE(formFieldNames(request.body), QList<QByteArray>{"preview"});
+    // Form encoding sends a text area's line breaks as CR LF.
+    QCOMPARE(formField(request.body, "preview").replace(QLatin1String("\r\n"), QLatin1String("\n")), result.preview);
+    QVERIFY(result.preview.contains(QLatin1String("-LllL--ScpT-")));
+
+    // The answer shows in a window of its own; the builder page stays as it was.
+    QTRY_COMPARE(opened.size(), 1);
+    QWebEngineView *view = opened.first();
+    QVERIFY(view && view->window() != page.window());
+    QTRY_COMPARE(view->title(), QStringLiteral("Store preview"));
+    QVERIFY(view->window()->isVisible());
+    QCOMPARE(page.text(QStringLiteral("location.href")), QStringLiteral("about:blank"));
+    QCOMPARE(codeWindow(page), QStringLiteral("visible"));
+    QCOMPARE(page.text(QStringLiteral("document.myform.GeneratedCode.value")), QStringLiteral("edited away"));
+    QCOMPARE(page.text(QStringLiteral("document.previewform.preview.value")), result.preview);
+    view->window()->close();
+}
+
+QTEST_MAIN(TestFormState)
+#include "tst_formstate.moc"
