@@ -93,6 +93,16 @@ void PageFixture::choose(const QString &selectName, const QString &value) const
     const Qt::Key step = index >= current ? Qt::Key_Down : Qt::Key_Up;
     for (int i = 0; i < qAbs(index - current); ++i)
         QTest::keyClick(target, step);
+    // Key events reach the page on their own path; wait until they have
+    // landed, so that script run after this sees their effect.
+    const QString chosen = QStringLiteral("document.getElementsByName('%1')[0].selectedIndex").arg(selectName);
+    QElapsedTimer waited;
+    waited.start();
+    while (js(chosen).toInt() != index) {
+        if (waited.elapsed() > 10000)
+            qFatal("the keyboard did not choose %s in %s", qPrintable(value), qPrintable(selectName));
+        QTest::qWait(5);
+    }
 }
 
 QString jsString(const QString &text)
