@@ -37,10 +37,15 @@ PageFixture::~PageFixture()
 
 QVariant PageFixture::js(const QString &script) const
 {
+    return runScript(m_browser->page(), script);
+}
+
+QVariant runScript(QWebEnginePage *page, const QString &script)
+{
     QVariant result;
     bool done = false;
     QEventLoop loop;
-    m_browser->page()->runJavaScript(script, [&](const QVariant &value) {
+    page->runJavaScript(script, [&](const QVariant &value) {
         result = value;
         done = true;
         loop.quit();

@@ -23,6 +23,10 @@ struct Generated
 // A JavaScript string literal that stands for exactly these UTF-16 units.
 QString jsString(const QString &text);
 
+class QWebEnginePage;
+// Runs script in a page and returns its value.
+QVariant runScript(QWebEnginePage *page, const QString &script);
+
 // The builder page, written into the real browser component in a window of
 // the main window's size, driven the way a user or its own script drives it.
 class PageFixture

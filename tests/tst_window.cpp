@@ -1,9 +1,13 @@
 // The main window: caption, layout in twips, focus order and centring.
 #include "fatalerror.h"
 #include "form1.h"
+#include "pagefixture.h"
 #include "twips.h"
 #include "webbrowser.h"
 
+#include <QDesktopServices>
+#include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -14,9 +18,76 @@
 
 using namespace quendly;
 
+namespace {
+
+// Stands in for the desktop's default web browser.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    UrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open"); }
+    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); }
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls.append(url); }
+};
+
+Form1 *loadedForm()
+{
+    Form1 *form = Form1::showNew(HostConfig::configured());
+    QSignalSpy ready(form->browser(), &WebBrowser::documentReady);
+    if (!ready.wait(30000) || !QTest::qWaitForWindowExposed(form))
+        qFatal("the main window did not load its page");
+    return form;
+}
+
+QVariant js(Form1 *form, const QString &script)
+{
+    return runScript(form->browser()->page(), script);
+}
+
+template <typename T = QWidget>
+T *control(Form1 *form, const char *name)
+{
+    return form->findChild<T *>(QLatin1String(name));
+}
+
+// Some user state in the page: a typed keyword and an open code window.
+void fillPage(Form1 *form)
+{
+    js(form, QStringLiteral("document.myform.primarykey.value = 'silver rings';"
+                            "document.myform.usamzcat.value = 'Jewelry'; generatecode();"));
+}
+
+QStringList pageState(Form1 *form)
+{
+    return js(form, QStringLiteral("[document.myform.primarykey.value, document.getElementById('codewindow').style.visibility,"
+                                   "document.myform.GeneratedCode.value.indexOf('silver rings') > 0 ? 'code' : 'none']"))
+        .toStringList();
+}
+
+// The window's outer rectangle stands where the twips arithmetic puts it.
+bool isCentred(Form1 *form)
+{
+    const QRect screen = form->screen()->geometry();
+    const QRect outer = form->frameGeometry();
+    const int left = twips::toPixels(twips::centredOrigin(twips::fromPixels(screen.width()), twips::fromPixels(outer.width())));
+    const int top = twips::toPixels(twips::centredOrigin(twips::fromPixels(screen.height()), twips::fromPixels(outer.height())));
+    if (outer.topLeft() - screen.topLeft() == QPoint(left, top))
+        return true;
+    qWarning() << "window at" << outer << "on screen" << screen << "expected at" << QPoint(left, top);
+    return false;
+}
+
+} // namespace
+
 class TestWindow : public QObject
 {
     Q_OBJECT
+
+public:
+    // The engine shares its GL context with Qt; that must be asked for before the application exists.
+    static void initMain() { QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); }
 
 private slots:
     void cleanup();
@@ -28,6 +99,11 @@ private slots:
     void loadShowsBrowserHidesPanelAndCentres();
     void focusRunsAlongTheWindow();
     void engineFailureEndsWithItsMessage();
+    void aboutPanelHoldsItsTexts();
+    void aboutAndCloseKeepThePage();
+    void linksOpenTheirAddress_data();
+    void linksOpenTheirAddress();
+    void buildNewStoreGivesAFreshCentredWindow();
 };
 
 void TestWindow::cleanup()
@@ -101,12 +177,7 @@ void TestWindow::loadShowsBrowserHidesPanelAndCentres()
     QVERIFY(form->browser()->isVisible());
     QVERIFY(!form->findChild<QWidget *>(QStringLiteral("Frame1"))->isVisible());
 
-    const QRect screen = form->screen()->geometry();
-    const QRect outer = form->frameGeometry();
-    QCOMPARE(outer.x() - screen.x(),
-             twips::toPixels(twips::centredOrigin(twips::fromPixels(screen.width()), twips::fromPixels(outer.width()))));
-    QCOMPARE(outer.y() - screen.y(),
-             twips::toPixels(twips::centredOrigin(twips::fromPixels(screen.height()), twips::fromPixels(outer.height()))));
+    QVERIFY(isCentred(form));
     delete form;
 }
 
@@ -173,6 +244,122 @@ void TestWindow::engineFailureEndsWithItsMessage()
     QVERIFY2(errors.first().contains(QLatin1String("render process")) && errors.first().contains(QLatin1String("killed")),
              qPrintable(errors.first()));
     setFatalErrorHandler({});
+    delete form;
+}
+
+void TestWindow::aboutPanelHoldsItsTexts()
+{
+    std::unique_ptr<Form1> form(Form1::showNew(HostConfig::configured()));
+    QCOMPARE(control<QLabel>(form.get(), "Label1")->text(), QStringLiteral("About this Software"));
+    QCOMPARE(control<QLabel>(form.get(), "Label2")->text(),
+             QStringLiteral("This Software will help you to create an online store on Facebook page very easily.  "
+                            "When you enter your Ebay or Amazon Affiliate Ids, keywords and choose a relevant product "
+                            "category, this tool will generate the HTML Code to copy and paste into Facebook page.  "
+                            "Please refer the Video turorial for more details. "));
+    QCOMPARE(control<QLabel>(form.get(), "Label3")->text(), QString());
+    QLabel *resale = control<QLabel>(form.get(), "Label5");
+    QCOMPARE(resale->text(), QStringLiteral("Software with Master Resale Rights"));
+    QCOMPARE(resale->palette().color(QPalette::WindowText), QColor(192, 0, 0));
+    QCOMPARE(resale->palette().color(QPalette::Window), QColor(Qt::white));
+    QVERIFY(resale->autoFillBackground());
+    QCOMPARE(control<QLabel>(form.get(), "Label1")->palette().color(QPalette::WindowText), QColor(0, 0, 192));
+    QVERIFY(control<QLabel>(form.get(), "Label1")->font().underline());
+    QCOMPARE(control<QPushButton>(form.get(), "Command5")->text(), QStringLiteral("X"));
+    QCOMPARE(control(form.get(), "Line1")->geometry(), QRect(16, 256, 616, 1));
+}
+
+void TestWindow::aboutAndCloseKeepThePage()
+{
+    std::unique_ptr<Form1> form(loadedForm());
+    fillPage(form.get());
+    const QStringList state = pageState(form.get());
+    QCOMPARE(state, (QStringList{"silver rings", "visible", "code"}));
+
+    QTest::mouseClick(control(form.get(), "Command1"), Qt::LeftButton);
+    QVERIFY(control(form.get(), "Frame1")->isVisible());
+    QVERIFY(!form->browser()->isVisible());
+    // "About" again changes nothing.
+    QTest::mouseClick(control(form.get(), "Command1"), Qt::LeftButton);
+    QVERIFY(control(form.get(), "Frame1")->isVisible());
+
+    QTest::mouseClick(control(form.get(), "Command5"), Qt::LeftButton);
+    QVERIFY(!control(form.get(), "Frame1")->isVisible());
+    QVERIFY(form->browser()->isVisible());
+    QCOMPARE(pageState(form.get()), state);
+}
+
+void TestWindow::linksOpenTheirAddress_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("panelShown");
+    QTest::addColumn<QString>("address");
+    const HostConfig hosts = HostConfig::configured();
+    for (bool panel : {false, true}) {
+        const char *state = panel ? "with the About panel" : "with the page";
+        QTest::addRow("Special Offer, %s", state) << "Command3" << panel << "http://" + hosts.specialOfferHost;
+        QTest::addRow("Money Makers, %s", state) << "Command4" << panel << "http://" + hosts.moneyMakersHost + "/vip";
+        QTest::addRow("banner, %s", state) << "Picture1" << panel << "http://" + hosts.bannerHost;
+    }
+}
+
+void TestWindow::linksOpenTheirAddress()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, panelShown);
+    QFETCH(QString, address);
+    UrlCatcher browser;
+    std::unique_ptr<Form1> form(loadedForm());
+    fillPage(form.get());
+    if (panelShown)
+        QTest::mouseClick(control(form.get(), "Command1"), Qt::LeftButton);
+    const QStringList state = pageState(form.get());
+    const QPoint position = form->pos();
+
+    QTest::mouseClick(control(form.get(), name.toLatin1().constData()), Qt::LeftButton);
+    QCOMPARE(browser.urls, QList<QUrl>{QUrl(address)});
+    QCOMPARE(browser.urls.first().toString(), address);
+    QCOMPARE(control(form.get(), "Frame1")->isVisible(), panelShown);
+    QCOMPARE(form->browser()->isVisible(), !panelShown);
+    QCOMPARE(form->pos(), position);
+    QCOMPARE(pageState(form.get()), state);
+}
+
+void TestWindow::buildNewStoreGivesAFreshCentredWindow()
+{
+    QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
+    Form1 *form = loadedForm();
+    fillPage(form);
+    form->move(form->pos() + QPoint(-40, 25));
+    QTest::mouseClick(control(form, "Command1"), Qt::LeftButton);
+
+    // Each rebuild must free the old window with its browser and engine page.
+    for (int round = 0; round < 3; ++round) {
+        QPointer<Form1> old(form);
+        QPointer<QWidget> oldBrowser(form->browser());
+        QPointer<QWebEnginePage> oldPage(form->browser()->page());
+        Form1 *fresh = nullptr;
+        connect(form, &Form1::replaced, this, [&fresh](Form1 *f) { fresh = f; });
+        QTest::mouseClick(control(form, "Command2"), Qt::LeftButton);
+        QVERIFY(fresh && fresh != form);
+        QSignalSpy ready(fresh->browser(), &WebBrowser::documentReady);
+        QVERIFY(ready.wait());
+        QVERIFY(QTest::qWaitForWindowActive(fresh));
+        QTRY_VERIFY(!old && !oldBrowser && !oldPage);
+        form = fresh;
+
+        QCOMPARE(js(form, QStringLiteral("document.myform.primarykey.value")).toString(), QStringLiteral("diamond necklace"));
+        QCOMPARE(js(form, QStringLiteral("document.getElementById('codewindow').style.visibility")).toString(),
+                 QStringLiteral("hidden"));
+        QVERIFY(!control(form, "Frame1")->isVisible());
+        QVERIFY(form->browser()->isVisible());
+        QCOMPARE(QApplication::focusWidget(), control(form, "Command2"));
+        QVERIFY(isCentred(form));
+        const QList<QWidget *> windows = QApplication::topLevelWidgets();
+        QCOMPARE(std::count_if(windows.begin(), windows.end(), [](QWidget *w) { return w->isVisible(); }), 1);
+        fillPage(form);
+        form->move(form->pos() + QPoint(30, -20));
+    }
+    QCOMPARE(lastClosed.size(), 0);
     delete form;
 }
 
