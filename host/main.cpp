@@ -1,4 +1,5 @@
 #include "form1.h"
+#include "previewservice.h"
 #include "quendly_config.h"
 
 #include <QApplication>
@@ -14,6 +15,9 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QString::fromLatin1(quendly::config::Version));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/host/quendly.ico")));
 
-    quendly::Form1::showNew(quendly::HostConfig::configured());
+    const quendly::HostConfig config = quendly::HostConfig::configured();
+    // "Preview" works out of the box when the preview host is this machine.
+    quendly::startLocalPreviewService(config.page.previewHost, &app);
+    quendly::Form1::showNew(config);
     return app.exec();
 }

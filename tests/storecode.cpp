@@ -61,3 +61,16 @@ QVariantMap readStoreCode(const PageFixture &page, const QString &code)
 {
     return page.js(QString::fromLatin1(reader) + QLatin1Char('(') + jsString(code) + QLatin1Char(')')).toMap();
 }
+
+Generated generate(PageFixture &page, const Store &store)
+{
+    page.select(QStringLiteral("storetype"), store.type);
+    page.select(QStringLiteral("country"), store.country);
+    page.select(QStringLiteral("amazoncountry"), store.market);
+    page.setValue(QStringLiteral("primarykey"), store.keyword);
+    page.setValue(QStringLiteral("ebaycamp"), store.campId);
+    page.setValue(QStringLiteral("amazonid"), store.associateId);
+    page.select(store.ebayList, store.ebayCategory);
+    page.select(store.amazonList, store.amazonCategory);
+    return page.generate();
+}

@@ -3,7 +3,26 @@
 #include <QString>
 #include <QVariantMap>
 
-class PageFixture;
+#include "pagefixture.h"
+
+// One store as the user sets it up; the defaults are the page's own, with a
+// category chosen in each list.
+struct Store
+{
+    QString type = QStringLiteral("ebay");
+    QString keyword = QStringLiteral("diamond necklace");
+    QString country = QStringLiteral("US");
+    QString campId = QStringLiteral("5336826487");
+    QString ebayList = QStringLiteral("uscat");
+    QString ebayCategory = QStringLiteral("281");
+    QString market = QStringLiteral("US");
+    QString associateId = QStringLiteral("zedovidizid00-20");
+    QString amazonList = QStringLiteral("usamzcat");
+    QString amazonCategory = QStringLiteral("Jewelry");
+};
+
+// Fills the form through its own handlers, then presses the button for real.
+Generated generate(PageFixture &page, const Store &store);
 
 // Reads generated store code the way a browser would, inside the page's
 // engine, and reports what each value turned into in each place it went:

@@ -24,34 +24,6 @@ QString ebayQuery(const QString &programId, const QString &campId, const QString
         .arg(programId, campId, keyword, height, catId);
 }
 
-struct Store
-{
-    QString type = QStringLiteral("ebay");
-    QString keyword = QStringLiteral("diamond necklace");
-    QString country = QStringLiteral("US");
-    QString campId = QStringLiteral("5336826487");
-    QString ebayList = QStringLiteral("uscat");
-    QString ebayCategory = QStringLiteral("281");
-    QString market = QStringLiteral("US");
-    QString associateId = QStringLiteral("zedovidizid00-20");
-    QString amazonList = QStringLiteral("usamzcat");
-    QString amazonCategory = QStringLiteral("Jewelry");
-};
-
-// Fills the form through its own handlers, then presses the button for real.
-Generated generate(PageFixture &page, const Store &store)
-{
-    page.select(QStringLiteral("storetype"), store.type);
-    page.select(QStringLiteral("country"), store.country);
-    page.select(QStringLiteral("amazoncountry"), store.market);
-    page.setValue(QStringLiteral("primarykey"), store.keyword);
-    page.setValue(QStringLiteral("ebaycamp"), store.campId);
-    page.setValue(QStringLiteral("amazonid"), store.associateId);
-    page.select(store.ebayList, store.ebayCategory);
-    page.select(store.amazonList, store.amazonCategory);
-    return page.generate();
-}
-
 bool hasEbay(const QString &type) { return type != QLatin1String("amazon"); }
 bool hasAmazon(const QString &type) { return type != QLatin1String("ebay"); }
 bool twoWidgets(const QString &type) { return hasEbay(type) && hasAmazon(type); }
