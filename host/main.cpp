@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QTimer>
 
 int main(int argc, char *argv[])
 {
@@ -16,8 +17,12 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/host/quendly.ico")));
 
     const quendly::HostConfig config = quendly::HostConfig::configured();
-    // "Preview" works out of the box when the preview host is this machine.
-    quendly::startLocalPreviewService(config.page.previewHost, &app);
     quendly::Form1::showNew(config);
+    // "Preview" works out of the box when the preview host is this machine.
+    // The service starts once the event loop runs, so that it does not hold
+    // up the window, which it is not needed for until Preview is pressed.
+    QTimer::singleShot(0, &app, [&app, host = config.page.previewHost] {
+        quendly::startLocalPreviewService(host, &app);
+    });
     return app.exec();
 }

@@ -1,0 +1,55 @@
+#include "measure.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+
+namespace bench {
+namespace {
+
+qint64 parentOf(const QString &pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    // The command name is in parentheses and may hold blanks; fields follow the last ')'.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return fields.value(1).toLongLong();
+}
+
+qint64 residentKiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+} // namespace
+
+qint64 treeResidentKiB(qint64 rootPid)
+{
+    QHash<qint64, QList<qint64>> children;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (number)
+            children[parentOf(entry)].append(pid);
+    }
+    qint64 total = 0;
+    QList<qint64> pending{rootPid};
+    while (!pending.isEmpty()) {
+        const qint64 pid = pending.takeLast();
+        total += residentKiB(pid);
+        pending += children.value(pid);
+    }
+    return total;
+}
+
+} // namespace bench
