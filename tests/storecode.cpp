@@ -2,6 +2,9 @@
 
 #include "pagefixture.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 namespace {
 const char reader[] = R"JS(
 (function (code) {
@@ -59,7 +62,11 @@ const char reader[] = R"JS(
 
 QVariantMap readStoreCode(const PageFixture &page, const QString &code)
 {
-    return page.js(QString::fromLatin1(reader) + QLatin1Char('(') + jsString(code) + QLatin1Char(')')).toMap();
+    // As JSON text, which escapes lone surrogates; the engine's own transfer
+    // of strings would turn each into U+FFFD.
+    const QString json = page.text(QStringLiteral("JSON.stringify(") + QString::fromLatin1(reader) + QLatin1Char('(')
+                                   + jsString(code) + QStringLiteral("))"));
+    return QJsonDocument::fromJson(json.toUtf8()).object().toVariantMap();
 }
 
 Generated generate(PageFixture &page, const Store &store)

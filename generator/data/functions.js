@@ -131,12 +131,17 @@ function generatecode()
     }
     function instring(Text)
     {
-        var Escapes = {"\\": "\\\\", "'": "\\'", "<": "\\x3C", "\n": "\\n", "\r": "\\r", "\u2028": "\\u2028", "\u2029": "\\u2029"};
-        return Text.replace(/[\\'<\n\r\u2028\u2029]/g, function (Ch) { return Escapes[Ch]; }).replace(/-(?=LllL|GggG|DddD|SssS|ScpT)/g, "\\x2D");
+        var Escapes = {"\\": "\\\\", "'": "\\'", "<": "\\x3C", "\n": "\\n", "\r": "\\r", "\u2028": "\\u2028", "\u2029": "\\u2029", "\x00": "\\x00"};
+        // A NUL or a lone surrogate would not survive the HTML parser or a
+        // UTF-8 file; as escapes they reach the widget exactly.
+        return Text.replace(/[\\'<\n\r\u2028\u2029\x00]|[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g, function (Ch) {
+            return Escapes[Ch] || "\\u" + Ch.charCodeAt(0).toString(16).toUpperCase();
+        }).replace(/-(?=LllL|GggG|DddD|SssS|ScpT)/g, "\\x2D");
     }
     function intitle(Text)
     {
-        return Text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
+        // A title cannot hold a NUL or a lone surrogate; both read as U+FFFD.
+        return Text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/\x00|[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g, "\uFFFD");
     }
     // Fills each placeholder token at its first occurrence in one pass over the
     // template, so a value is inserted literally and never searched for tokens.
