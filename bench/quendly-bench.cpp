@@ -6,7 +6,9 @@
 //   quendly-bench child program  (internal) start the program, report when ready
 //   quendly-bench child baseline (internal) start a bare engine view, report when ready
 //   quendly-bench child page     (internal) the same view given the builder page
+#include "builderpage.h"
 #include "composer.h"
+#include "fatalerror.h"
 #include "form1.h"
 #include "measure.h"
 #include "previewservice.h"
@@ -279,6 +281,52 @@ int main(int argc, char *argv[])
         row(QStringLiteral("memory after 10 / after 100 rebuilds (MiB)"),
             num(after10 / 1024.0, 1) + QStringLiteral(" / ") + num(after100 / 1024.0, 1));
         goals.append({QStringLiteral("memory-100-vs-10-rebuilds"), double(after100) / after10, 1.05});
+        delete form;
+    }
+    out.flush();
+
+    // A long session: 200 rounds of typing a keyword, generating, copying,
+    // closing, About and X, and Build a new Store, in one process.
+    {
+        int scriptErrors = 0, failures = 0;
+        setFatalErrorHandler([&failures](const QString &) { ++failures; });
+        Program loaded;
+        Form1 *form = loaded.form;
+        qint64 after20 = 0, after200 = 0;
+        QElapsedTimer clock;
+        clock.start();
+        for (int round = 1; round <= 200; ++round) {
+            QObject::connect(form->browser()->builderPage(), &BuilderPage::scriptError,
+                             [&scriptErrors] { ++scriptErrors; });
+            QWebEnginePage *page = form->browser()->page();
+            const bool shown = runScript(page, QStringLiteral(
+                "document.myform.primarykey.value = 'round %1 \u2013 men\\'s watches';"
+                "document.myform.storetype.value = '%2'; changemystore();"
+                "document.myform.uscat.value = '281'; document.myform.usamzcat.value = 'Watches';"
+                "document.myform.B1.click(); selectmycode();"
+                "var shown = document.getElementById('codewindow').style.visibility == 'visible';"
+                "closecodewindow(); shown").arg(round).arg(QLatin1String(round % 2 ? "ebayamazon" : "amazon"))).toBool();
+            if (!shown)
+                qFatal("round %d generated no code", round);
+            form->findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+            form->findChild<QPushButton *>(QStringLiteral("Command5"))->click();
+            Form1 *fresh = nullptr;
+            QObject::connect(form, &Form1::replaced, [&fresh](Form1 *f) { fresh = f; });
+            form->findChild<QPushButton *>(QStringLiteral("Command2"))->click();
+            Program::waitReady(fresh);
+            form = fresh;
+            if (round == 20 || round == 200) {
+                waitUntil([] { return false; }, 500);
+                (round == 20 ? after20 : after200) = bench::treeResidentKiB(QCoreApplication::applicationPid());
+            }
+        }
+        row(QStringLiteral("session soak, 200 rounds (s)"), num(clock.elapsed() / 1000.0, 1));
+        row(QStringLiteral("  script errors / engine failures"), QStringLiteral("%1 / %2").arg(scriptErrors).arg(failures));
+        row(QStringLiteral("  memory after 20 / after 200 rounds (MiB)"),
+            num(after20 / 1024.0, 1) + QStringLiteral(" / ") + num(after200 / 1024.0, 1));
+        goals.append({QStringLiteral("soak-memory-200-vs-20-rounds"), double(after200) / after20, 1.05});
+        goals.append({QStringLiteral("soak-script-errors-and-failures"), double(scriptErrors + failures), 0});
+        setFatalErrorHandler({});
         delete form;
     }
     out.flush();
