@@ -15,6 +15,8 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("Orlamby"));
     QApplication::setApplicationVersion(QString::fromLatin1(quendly::config::Version));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/host/quendly.ico")));
+    // Ties the window to its menu entry and icon on the desktop.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.orlamby.Quendly"));
 
     const quendly::HostConfig config = quendly::HostConfig::configured();
     quendly::Form1::showNew(config);
