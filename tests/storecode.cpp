@@ -3,6 +3,7 @@
 #include "pagefixture.h"
 
 #include <QJsonDocument>
+#include <QTest>
 #include <QJsonObject>
 
 namespace {
@@ -80,4 +81,30 @@ Generated generate(PageFixture &page, const Store &store)
     page.select(store.ebayList, store.ebayCategory);
     page.select(store.amazonList, store.amazonCategory);
     return page.generate();
+}
+
+void addStoreTypeAndMarketRows()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("market");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("category");
+    const struct { const char *market, *list, *category; } markets[] = {
+        {"US", "usamzcat", "Books"}, {"GB", "ukamzcat", "ForeignBooks"}, {"DE", "deamzcat", "Magazines"},
+        {"FR", "framzcat", "KindleStore"}, {"CA", "caamzcat", "dvd-ca"},
+    };
+    for (const char *type : {"ebay", "amazon", "ebayamazon", "amazonebay"}) {
+        for (const auto &m : markets)
+            QTest::addRow("%s %s", type, m.market) << type << m.market << m.list << m.category;
+    }
+}
+
+QString previewBodyOf(const QString &code, const QString &storeType)
+{
+    const QLatin1String start("<body bgcolor='#FFFFFF'>\n"), end("\n</body>\n</html>\n");
+    const qsizetype from = code.indexOf(start) + start.size();
+    QString body = code.mid(from, code.size() - from - end.size());
+    if (storeType == QLatin1String("ebayamazon") || storeType == QLatin1String("amazonebay"))
+        body.remove(body.indexOf(QLatin1String(" \n\n \n")) + 2, 1);
+    return body;
 }

@@ -24,6 +24,15 @@ struct Store
 // Fills the form through its own handlers, then presses the button for real.
 Generated generate(PageFixture &page, const Store &store);
 
+// Test data: columns type, market, list and category, a row for every store
+// type with every marketplace (a category chosen in the marketplace's list).
+void addStoreTypeAndMarketRows();
+
+// The body of the page that generated code's preview code renders to: the
+// code between the body tags, less the empty line generation puts between
+// two widgets, which the preview code does not have.
+QString previewBodyOf(const QString &code, const QString &storeType);
+
 // Reads generated store code the way a browser would, inside the page's
 // engine, and reports what each value turned into in each place it went:
 // `title`; the eBay widget's `keyword` and `campId` (from the address its

@@ -124,26 +124,7 @@ void TestGeneration::amazonWidgetsAsStored()
 
 void TestGeneration::storeTypesAndMarketplaces_data()
 {
-    QTest::addColumn<QString>("type");
-    QTest::addColumn<QString>("market");
-    QTest::addColumn<QString>("list");
-    QTest::addColumn<QString>("category");
-    QTest::addColumn<QString>("widgetHost");
-    const PageHosts hosts = PageHosts::configured();
-    const struct { const char *market, *list, *category; QString host; } markets[] = {
-        {"US", "usamzcat", "Books", hosts.amazonWidgetHostUS},
-        {"GB", "ukamzcat", "ForeignBooks", hosts.amazonWidgetHostGB},
-        {"DE", "deamzcat", "Magazines", hosts.amazonWidgetHostDE},
-        {"FR", "framzcat", "KindleStore", hosts.amazonWidgetHostFR},
-        {"CA", "caamzcat", "dvd-ca", QString()},
-    };
-    for (const char *type : {"ebay", "amazon", "ebayamazon", "amazonebay"}) {
-        for (const auto &m : markets) {
-            QTest::addRow("%s %s", type, m.market) << QString::fromLatin1(type) << QString::fromLatin1(m.market)
-                                                   << QString::fromLatin1(m.list) << QString::fromLatin1(m.category)
-                                                   << m.host;
-        }
-    }
+    addStoreTypeAndMarketRows();
 }
 
 void TestGeneration::storeTypesAndMarketplaces()
@@ -152,7 +133,11 @@ void TestGeneration::storeTypesAndMarketplaces()
     QFETCH(QString, market);
     QFETCH(QString, list);
     QFETCH(QString, category);
-    QFETCH(QString, widgetHost);
+    const PageHosts hosts = PageHosts::configured();
+    const QString widgetHost = market == QLatin1String("GB")   ? hosts.amazonWidgetHostGB
+                               : market == QLatin1String("DE") ? hosts.amazonWidgetHostDE
+                               : market == QLatin1String("FR") ? hosts.amazonWidgetHostFR
+                                                               : hosts.amazonWidgetHostUS;
 
     PageFixture page;
     Store store;
@@ -210,11 +195,7 @@ void TestGeneration::storeTypesAndMarketplaces()
     }
 
     // The preview code is the same store in token form, without the wrapper.
-    const qsizetype bodyStart = code.indexOf(QLatin1String("<body bgcolor='#FFFFFF'>\n")) + 25;
-    QString body = code.mid(bodyStart, code.size() - bodyStart - QStringLiteral("\n</body>\n</html>\n").size());
-    if (twoWidgets(type))
-        body.remove(body.indexOf(QLatin1String(" \n\n \n")) + 2, 1);
-    QCOMPARE(storeCodeFromPreview(preview), body);
+    QCOMPARE(storeCodeFromPreview(preview), previewBodyOf(code, type));
 }
 
 void TestGeneration::checksStopWithTheirMessage_data()

@@ -114,18 +114,7 @@ void TestPreview::initTestCase()
 
 void TestPreview::roundTripShowsTheGeneratedStore_data()
 {
-    QTest::addColumn<QString>("type");
-    QTest::addColumn<QString>("market");
-    QTest::addColumn<QString>("list");
-    QTest::addColumn<QString>("category");
-    const struct { const char *market, *list, *category; } markets[] = {
-        {"US", "usamzcat", "Books"}, {"GB", "ukamzcat", "Books"}, {"DE", "deamzcat", "Books"},
-        {"FR", "framzcat", "Books"}, {"CA", "caamzcat", "books-ca"},
-    };
-    for (const char *type : {"ebay", "amazon", "ebayamazon", "amazonebay"}) {
-        for (const auto &m : markets)
-            QTest::addRow("%s %s", type, m.market) << type << m.market << m.list << m.category;
-    }
+    addStoreTypeAndMarketRows();
 }
 
 void TestPreview::roundTripShowsTheGeneratedStore()
@@ -150,12 +139,9 @@ void TestPreview::roundTripShowsTheGeneratedStore()
 
     // The served page is the generated one, titled "Preview"; the preview
     // code joins two parts without generation's empty line between them.
-    const QString head = QStringLiteral("<body bgcolor='#FFFFFF'>\n");
-    QString body = result.code.mid(result.code.indexOf(head) + head.size());
-    if (type == QLatin1String("ebayamazon") || type == QLatin1String("amazonebay"))
-        body.remove(body.indexOf(QLatin1String(" \n\n \n")) + 2, 1);
     QCOMPARE(QString::fromUtf8(answer.body),
-             QStringLiteral("<html>\n<head>\n<title>Preview</title>\n</head>\n") + head + body);
+             QStringLiteral("<html>\n<head>\n<title>Preview</title>\n</head>\n<body bgcolor='#FFFFFF'>\n")
+                 + previewBodyOf(result.code, type) + QStringLiteral("\n</body>\n</html>\n"));
 }
 
 void TestPreview::badRequestsGetClearAnswers_data()

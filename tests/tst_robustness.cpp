@@ -249,14 +249,11 @@ void TestRobustness::anyInputGivesItsMessageOrValidCode()
                      where.constData());
 
             // The preview service renders the preview code to the same store.
-            const QString head = QStringLiteral("<body bgcolor='#FFFFFF'>\n");
-            QString body = code.mid(code.indexOf(head) + head.size());
-            if (ebay && amazon)
-                body.remove(body.indexOf(QLatin1String(" \n\n \n")) + 2, 1);
             QString posted = preview;
             posted.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
             QVERIFY2(QString::fromUtf8(previewPage(posted))
-                         == QStringLiteral("<html>\n<head>\n<title>Preview</title>\n</head>\n") + head + body,
+                         == QStringLiteral("<html>\n<head>\n<title>Preview</title>\n</head>\n<body bgcolor='#FFFFFF'>\n")
+                                + previewBodyOf(code, c.type) + QStringLiteral("\n</body>\n</html>\n"),
                      where.constData());
         }
         QCOMPARE(page.alerts.size(), nextAlert);
