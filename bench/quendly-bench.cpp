@@ -102,7 +102,10 @@ struct Program
 int child(const QString &which)
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(*new int(1), new char *[2]{const_cast<char *>("quendly-bench"), nullptr});
+    static int argc = 1;
+    static char name[] = "quendly-bench";
+    static char *argv[] = {name, nullptr};
+    QApplication app(argc, argv);
     auto report = [] {
         out << "ready " << bench::treeResidentKiB(QCoreApplication::applicationPid()) << Qt::endl;
     };

@@ -99,6 +99,20 @@ void addStoreTypeAndMarketRows()
     }
 }
 
+Store storeOfRow()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, market);
+    QFETCH(QString, list);
+    QFETCH(QString, category);
+    Store store;
+    store.type = type;
+    store.market = market;
+    store.amazonList = list;
+    store.amazonCategory = category;
+    return store;
+}
+
 QString previewBodyOf(const QString &code, const QString &storeType)
 {
     const QLatin1String start("<body bgcolor='#FFFFFF'>\n"), end("\n</body>\n</html>\n");

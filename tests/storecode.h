@@ -27,6 +27,8 @@ Generated generate(PageFixture &page, const Store &store);
 // Test data: columns type, market, list and category, a row for every store
 // type with every marketplace (a category chosen in the marketplace's list).
 void addStoreTypeAndMarketRows();
+// The store of the current row of that table.
+Store storeOfRow();
 
 // The body of the page that generated code's preview code renders to: the
 // code between the body tags, less the empty line generation puts between

@@ -129,10 +129,8 @@ void TestGeneration::storeTypesAndMarketplaces_data()
 
 void TestGeneration::storeTypesAndMarketplaces()
 {
-    QFETCH(QString, type);
-    QFETCH(QString, market);
-    QFETCH(QString, list);
-    QFETCH(QString, category);
+    const Store store = storeOfRow();
+    const QString &type = store.type, &market = store.market, &category = store.amazonCategory;
     const PageHosts hosts = PageHosts::configured();
     const QString widgetHost = market == QLatin1String("GB")   ? hosts.amazonWidgetHostGB
                                : market == QLatin1String("DE") ? hosts.amazonWidgetHostDE
@@ -140,11 +138,6 @@ void TestGeneration::storeTypesAndMarketplaces()
                                                                : hosts.amazonWidgetHostUS;
 
     PageFixture page;
-    Store store;
-    store.type = type;
-    store.market = market;
-    store.amazonList = list;
-    store.amazonCategory = category;
     const Generated result = generate(page, store);
     QCOMPARE(page.alerts, QStringList());
     const QString &code = result.code;

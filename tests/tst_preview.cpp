@@ -119,16 +119,8 @@ void TestPreview::roundTripShowsTheGeneratedStore_data()
 
 void TestPreview::roundTripShowsTheGeneratedStore()
 {
-    QFETCH(QString, type);
-    QFETCH(QString, market);
-    QFETCH(QString, list);
-    QFETCH(QString, category);
+    Store store = storeOfRow();
     PageFixture page;
-    Store store;
-    store.type = type;
-    store.market = market;
-    store.amazonList = list;
-    store.amazonCategory = category;
     store.keyword = QStringLiteral("men's \"gold\" <watch> & strap");
     const Generated result = generate(page, store);
     QCOMPARE(page.alerts, QStringList());
@@ -141,7 +133,7 @@ void TestPreview::roundTripShowsTheGeneratedStore()
     // code joins two parts without generation's empty line between them.
     QCOMPARE(QString::fromUtf8(answer.body),
              QStringLiteral("<html>\n<head>\n<title>Preview</title>\n</head>\n<body bgcolor='#FFFFFF'>\n")
-                 + previewBodyOf(result.code, type) + QStringLiteral("\n</body>\n</html>\n"));
+                 + previewBodyOf(result.code, store.type) + QStringLiteral("\n</body>\n</html>\n"));
 }
 
 void TestPreview::badRequestsGetClearAnswers_data()
