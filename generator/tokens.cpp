@@ -1,6 +1,7 @@
 #include "tokens.h"
 
 namespace quendly {
+namespace {
 
 QString expandEscapeTokens(QString code)
 {
@@ -16,6 +17,8 @@ QString expandEscapeTokens(QString code)
         code.replace(escape.token, escape.text);
     return code;
 }
+
+} // namespace
 
 QString storeCodeFromPreview(const QString &previewCode)
 {
