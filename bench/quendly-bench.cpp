@@ -12,6 +12,7 @@
 #include "form1.h"
 #include "measure.h"
 #include "previewservice.h"
+#include "servicebench.h"
 #include "webbrowser.h"
 
 #include <QApplication>
@@ -183,6 +184,20 @@ QString num(double value, int decimals = 2)
     return QString::number(value, 'f', decimals);
 }
 
+int printGoals()
+{
+    out << "\n";
+    int met = 0;
+    for (const Goal &goal : std::as_const(goals)) {
+        const bool ok = goal.value <= goal.limit;
+        met += ok;
+        out << "goal " << goal.name << ": " << num(goal.value) << " (limit " << num(goal.limit) << ") "
+            << (ok ? "met" : "missed") << "\n";
+    }
+    out << "goals: " << met << " met, " << goals.size() - met << " missed" << Qt::endl;
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -190,8 +205,8 @@ int main(int argc, char *argv[])
     if (argc == 3 && QByteArray(argv[1]) == "child")
         return child(QString::fromLatin1(argv[2]));
     const QByteArray only = argc == 2 ? QByteArray(argv[1]) : QByteArray("all");
-    if (argc > 2 || !QByteArrayList{"all", "startup", "rest"}.contains(only)) {
-        std::fprintf(stderr, "usage: quendly-bench [all|startup|rest]\n");
+    if (argc > 2 || !QByteArrayList{"all", "startup", "rest", "service"}.contains(only)) {
+        std::fprintf(stderr, "usage: quendly-bench [all|startup|rest|service]\n");
         return 2;
     }
 
@@ -201,6 +216,22 @@ int main(int argc, char *argv[])
 
     out << "| measurement" << QString(48, QLatin1Char(' ')) << " | " << QStringLiteral("value").rightJustified(24) << " |\n";
     out << "|" << QString(60, QLatin1Char('-')) << "|" << QString(26, QLatin1Char('-')) << "|\n";
+
+    // The preview service under load, and what it costs the window.
+    if (only == "all" || only == "service") {
+        const bench::ServiceFigures service = bench::measureService(QStringLiteral(QUENDLY_PREVIEW_BINARY));
+        row(QStringLiteral("preview service, keep-alive, %1 clients (requests/s)").arg(service.clients),
+            num(service.requestsPerSecond, 0));
+        row(QStringLiteral("  latency median / p99 (us)"), num(service.medianUs, 0) + QStringLiteral(" / ") + num(service.p99Us, 0));
+        row(QStringLiteral("  peak memory answering a 1 MiB request (MiB)"), num(service.largestRequestPeakMiB, 1));
+        row(QStringLiteral("  GUI thread's longest stall, %1 slow + 1 MiB (ms)").arg(service.slowConnections),
+            num(service.longestGuiStallMs, 1));
+        goals.append({QStringLiteral("service-gui-stall-ms"), service.longestGuiStallMs, 16});
+        goals.append({QStringLiteral("service-1mib-request-peak-mib"), service.largestRequestPeakMiB, 4});
+        out.flush();
+    }
+    if (only == "service")
+        return printGoals();
 
     // Start-up and memory, program and bare engine taking turns.
     StartUp program, baseline, enginePage;
@@ -358,14 +389,5 @@ int main(int argc, char *argv[])
         goals.append({QStringLiteral("composition-vs-copy"), compose / copy, 4.0});
     }
 
-    out << "\n";
-    int met = 0;
-    for (const Goal &goal : std::as_const(goals)) {
-        const bool ok = goal.value <= goal.limit;
-        met += ok;
-        out << "goal " << goal.name << ": " << num(goal.value) << " (limit " << num(goal.limit) << ") "
-            << (ok ? "met" : "missed") << "\n";
-    }
-    out << "goals: " << met << " met, " << goals.size() - met << " missed" << Qt::endl;
-    return 0;
+    return printGoals();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace quendly {
@@ -10,7 +11,13 @@ namespace quendly {
 //
 // The store code that preview code stands for: its escape tokens turned into
 // characters and, as generation does, the Canada widget's "&lt1=_blank" put
-// back where the page's parser had decoded it.
+// back where the page's parser had decoded it. Tokens are read in one pass
+// from left to right, as the page script reads them, so a token's text that
+// a value begins or ends with is never joined to a template's own hyphen.
 QString storeCodeFromPreview(const QString &previewCode);
+
+// The same for UTF-8 text, in place: every token is at least as long as what
+// it stands for, so a megabyte of preview code needs no second megabyte.
+void storeCodeFromPreviewInPlace(QByteArray &previewCode);
 
 } // namespace quendly

@@ -40,9 +40,12 @@ int main(int argc, char *argv[])
     }
     quendly::PreviewService service;
     if (!service.listen(*where)) {
-        err << "quendly-preview: cannot serve on " << text << "\n";
+        err << "quendly-preview: cannot serve on " << text << ": " << service.listenErrorString() << "\n";
         return 1;
     }
+    // The service has no login: whoever reaches it can have pages made.
+    if (!where->address.isLoopback())
+        err << "quendly-preview: warning: anyone who can reach " << text << " can post to it\n";
     err << "quendly-preview: serving previews on http://" << text << "/preview.php\n";
     err.flush();
     return app.exec();

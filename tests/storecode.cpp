@@ -122,3 +122,18 @@ QString previewBodyOf(const QString &code, const QString &storeType)
         body.remove(body.indexOf(QLatin1String(" \n\n \n")) + 2, 1);
     return body;
 }
+
+QString servedBodyOf(const QByteArray &page)
+{
+    const QString text = QString::fromUtf8(page);
+    const QLatin1String headEnd("</head>\n");
+    if (!text.startsWith(QLatin1String("<html>\n<head>\n<title>Preview</title>\n")) || text.count(headEnd) != 1)
+        return QStringLiteral("(not a served preview page)");
+    return text.mid(text.indexOf(headEnd) + headEnd.size());
+}
+
+QString expectedServedBody(const QString &code, const QString &storeType)
+{
+    return QStringLiteral("<body bgcolor='#FFFFFF'>\n") + previewBodyOf(code, storeType)
+           + QStringLiteral("\n</body>\n</html>\n");
+}

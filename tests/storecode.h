@@ -35,6 +35,12 @@ Store storeOfRow();
 // two widgets, which the preview code does not have.
 QString previewBodyOf(const QString &code, const QString &storeType);
 
+// A served preview page from its body on: the part that must be the store
+// code and nothing else (the head carries the service's own script).
+QString servedBodyOf(const QByteArray &page);
+// What that part is for generated code: its preview body, wrapped.
+QString expectedServedBody(const QString &code, const QString &storeType);
+
 // Reads generated store code the way a browser would, inside the page's
 // engine, and reports what each value turned into in each place it went:
 // `title`; the eBay widget's `keyword` and `campId` (from the address its

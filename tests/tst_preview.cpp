@@ -1,19 +1,21 @@
-// The preview service: the page it renders from posted preview code, its
-// answers to bad requests, and "Preview" in the program end to end.
-#include "form1.h"
+// The preview service: the page it renders from posted preview code, what it
+// answers a hostile or broken client on every request of a connection, how it
+// holds slow clients to its limits, and the served page offline.
 #include "builderpage.h"
+#include "form1.h"
 #include "pagefixture.h"
 #include "previewservice.h"
-#include "storecode.h"
 #include "webbrowser.h"
+#include "storecode.h"
 
-#include <QEventLoop>
-#include <QTimer>
+#include <QDeadlineTimer>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
-#include <QUrl>
+#include <QThread>
+#include <QWebEngineHttpRequest>
 #include <QWebEngineView>
 
 using namespace quendly;
@@ -25,47 +27,87 @@ struct Answer
     int status = 0;
     QList<QByteArray> headers;
     QByteArray body;
-    bool closed = false; // the service closed the connection without answering
+    bool closed = false; // the connection ended before a whole answer
 };
 
-// Sends raw bytes and reads one answer (or the connection closing). The
-// service shares this thread, so the wait runs the event loop.
-Answer exchange(quint16 port, const QByteArray &request)
+// A raw connection, for requests that a client library would tidy up. The
+// service runs on threads of its own, so blocking here holds nothing up.
+class Connection
 {
-    QTcpSocket socket;
-    QByteArray received;
-    Answer answer;
-    QEventLoop loop;
-    auto readAnswer = [&] {
-        received += socket.readAll();
-        const qsizetype headEnd = received.indexOf("\r\n\r\n");
-        if (headEnd < 0)
-            return;
-        const QList<QByteArray> head = received.first(headEnd).split('\n');
-        qsizetype length = -1;
-        for (const QByteArray &line : head) {
-            if (line.toLower().startsWith("content-length:"))
-                length = line.mid(15).trimmed().toLongLong();
+public:
+    explicit Connection(quint16 port)
+    {
+        m_socket.connectToHost(QHostAddress::LocalHost, port);
+        if (!m_socket.waitForConnected(5000))
+            qFatal("cannot connect to port %u", port);
+    }
+
+    void send(const QByteArray &bytes)
+    {
+        m_socket.write(bytes);
+        while (m_socket.bytesToWrite() > 0 && m_socket.waitForBytesWritten(5000)) {
         }
-        if (length < 0 || received.size() < headEnd + 4 + length)
-            return;
-        answer.status = head.first().split(' ').value(1).toInt();
-        for (const QByteArray &line : head.mid(1))
-            answer.headers.append(line.trimmed());
-        answer.body = received.mid(headEnd + 4, length);
-        loop.quit();
-    };
-    QObject::connect(&socket, &QTcpSocket::readyRead, &loop, readAnswer);
-    QObject::connect(&socket, &QTcpSocket::disconnected, &loop, [&] {
-        answer.closed = answer.status == 0;
-        loop.quit();
-    });
-    QObject::connect(&socket, &QTcpSocket::connected, &loop, [&] { socket.write(request); });
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    loop.exec();
-    return answer;
-}
+    }
+
+    // One answer; for a HEAD request, headers only.
+    Answer read(bool head = false)
+    {
+        Answer answer;
+        const QDeadlineTimer deadline(5000);
+        for (;;) {
+            const qsizetype headEnd = m_buffer.indexOf("\r\n\r\n");
+            if (headEnd >= 0) {
+                const QList<QByteArray> lines = m_buffer.first(headEnd).split('\n');
+                qsizetype length = 0;
+                for (const QByteArray &line : lines.mid(1)) {
+                    answer.headers.append(line.trimmed());
+                    if (line.toLower().startsWith("content-length:") && !head)
+                        length = line.mid(15).trimmed().toLongLong();
+                }
+                if (m_buffer.size() >= headEnd + 4 + length) {
+                    answer.status = lines.first().split(' ').value(1).toInt();
+                    answer.body = m_buffer.mid(headEnd + 4, length);
+                    m_buffer.remove(0, headEnd + 4 + length);
+                    return answer;
+                }
+                answer.headers.clear();
+            }
+            if (!fill(deadline)) {
+                answer.closed = true;
+                return answer;
+            }
+        }
+    }
+
+    // Whether the service ends the connection before `ms` have passed.
+    bool closedWithin(int ms)
+    {
+        const QDeadlineTimer deadline(ms);
+        while (fill(deadline)) {
+        }
+        return m_socket.state() != QAbstractSocket::ConnectedState || m_eof;
+    }
+
+    bool open() { return !closedWithin(0); }
+
+private:
+    // Reads what arrives before the deadline; false once nothing more will.
+    bool fill(const QDeadlineTimer &deadline)
+    {
+        if (m_eof)
+            return false;
+        if (m_socket.bytesAvailable() == 0 && !m_socket.waitForReadyRead(int(deadline.remainingTime()))) {
+            m_eof = m_socket.state() != QAbstractSocket::ConnectedState;
+            return false;
+        }
+        m_buffer += m_socket.readAll();
+        return true;
+    }
+
+    QTcpSocket m_socket;
+    QByteArray m_buffer;
+    bool m_eof = false;
+};
 
 // A form post as the browser sends it: line breaks as CR LF, blanks as "+".
 QByteArray formPost(const QByteArray &path, const QString &preview)
@@ -75,6 +117,19 @@ QByteArray formPost(const QByteArray &path, const QString &preview)
     const QByteArray body = "preview=" + text.toUtf8().toPercentEncoding(" ").replace(' ', '+');
     return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
            "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+const QByteArray goodRequest = formPost("/preview.php", QStringLiteral(" \n-LllL-b-GggG-ok"));
+
+void verifyGood(const Answer &answer)
+{
+    QCOMPARE(answer.status, 200);
+    QVERIFY(answer.body.contains("<body bgcolor='#FFFFFF'>\n \n<b>ok\n</body>"));
+}
+
+QByteArray postHead(const QByteArray &headers)
+{
+    return "POST /preview.php HTTP/1.1\r\nHost: x\r\n" + headers + "\r\n";
 }
 
 // A port nobody listens on right now.
@@ -98,9 +153,16 @@ private slots:
     void initTestCase();
     void roundTripShowsTheGeneratedStore_data();
     void roundTripShowsTheGeneratedStore();
-    void badRequestsGetClearAnswers_data();
-    void badRequestsGetClearAnswers();
+    void everyRequestIsHeldToTheLimits_data();
+    void everyRequestIsHeldToTheLimits();
+    void slowClientsAreCutOff_data();
+    void slowClientsAreCutOff();
+    void aFullServiceStillAnswers();
+    void standaloneServiceKeepsServingAtItsDescriptorLimit();
+    void standaloneServiceSaysWhyItCannotServe();
     void startsOnlyOnAFreeLoopbackAddress();
+    void offlinePreviewNamesWhatItCannotShow_data();
+    void offlinePreviewNamesWhatItCannotShow();
     void previewButtonOpensTheServedStore();
 
 private:
@@ -125,61 +187,229 @@ void TestPreview::roundTripShowsTheGeneratedStore()
     const Generated result = generate(page, store);
     QCOMPARE(page.alerts, QStringList());
 
-    const Answer answer = exchange(service.port(), formPost("/preview.php", result.preview));
+    Connection connection(service.port());
+    connection.send(formPost("/preview.php", result.preview));
+    const Answer answer = connection.read();
     QCOMPARE(answer.status, 200);
     QVERIFY(answer.headers.contains("Content-Type: text/html; charset=utf-8"));
 
-    // The served page is the generated one, titled "Preview"; the preview
-    // code joins two parts without generation's empty line between them.
-    QCOMPARE(QString::fromUtf8(answer.body),
-             QStringLiteral("<html>\n<head>\n<title>Preview</title>\n</head>\n<body bgcolor='#FFFFFF'>\n")
-                 + previewBodyOf(result.code, store.type) + QStringLiteral("\n</body>\n</html>\n"));
+    // The served page is the generated one, titled "Preview", with the
+    // service's script in its head; the body is the store code and nothing
+    // else. The preview code joins two parts without generation's empty line
+    // between them.
+    QVERIFY(answer.body.startsWith("<html>\n<head>\n<title>Preview</title>\n<script>"));
+    QCOMPARE(servedBodyOf(answer.body), expectedServedBody(result.code, store.type));
 }
 
-void TestPreview::badRequestsGetClearAnswers_data()
+void TestPreview::everyRequestIsHeldToTheLimits_data()
 {
+    QTest::addColumn<QString>("when");  // "first", "kept-alive" (after a good exchange) or "pipelined" (same write)
     QTest::addColumn<QByteArray>("request");
-    QTest::addColumn<int>("status"); // 0: the connection is closed
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("closes");   // the service ends the connection after answering
     QTest::addColumn<QByteArray>("header");
 
-    QTest::newRow("GET on the form's address") << QByteArray("GET /preview.php HTTP/1.1\r\nHost: x\r\n\r\n") << 405
-                                               << QByteArray("Allow: POST");
-    QTest::newRow("other path") << formPost("/other.php", QStringLiteral("x")) << 404 << QByteArray();
-    QTest::newRow("root") << QByteArray("GET / HTTP/1.1\r\nHost: x\r\n\r\n") << 404 << QByteArray();
-    QTest::newRow("no preview field")
-        << QByteArray("POST /preview.php HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
-                      "Content-Length: 11\r\n\r\npreviews=ab")
-        << 400 << QByteArray();
-    QTest::newRow("body over 1 MiB, refused before it is sent")
-        << QByteArray("POST /preview.php HTTP/1.1\r\nHost: x\r\nContent-Length: 1048577\r\n\r\npreview=")
-        << 413 << QByteArray("Connection: close");
-    QTest::newRow("no stated length") << QByteArray("POST /preview.php HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nprevi\r\n")
-                                      << 411 << QByteArray();
-    QTest::newRow("not HTTP") << QByteArray("HELLO THERE\r\n\r\n") << 0 << QByteArray();
-    QTest::newRow("headers that never end") << QByteArray("POST /preview.php HTTP/1.1\r\nX: ") + QByteArray(70000, 'a')
-                                            << 0 << QByteArray();
+    const QByteArray huge = postHead("Content-Length: 52428800\r\n") + QByteArray(4096, 'p');
+    const QByteArray twoMiB = postHead("Content-Length: 2097152\r\n") + "preview=" + QByteArray(65536, 'x');
+    const QByteArray chunked = postHead("Transfer-Encoding: chunked\r\n") + "9\r\npreview=x\r\n0\r\n\r\n";
+    for (const char *when : {"first", "kept-alive", "pipelined"}) {
+        auto row = [when](const char *name) -> QTestData & { return QTest::addRow("%s: %s", when, name) << QString::fromLatin1(when); };
+        row("50 MiB body") << huge << 413 << true << QByteArray("Connection: close");
+        row("2 MiB body") << twoMiB << 413 << true << QByteArray();
+        row("chunked body") << chunked << 411 << true << QByteArray();
+        row("GET") << QByteArray("GET /preview.php HTTP/1.1\r\nHost: x\r\n\r\n") << 405 << true
+                   << QByteArray("Allow: POST");
+    }
+    auto row = [](const char *name) -> QTestData & { return QTest::newRow(name) << QStringLiteral("first"); };
+    row("HEAD: headers only") << QByteArray("HEAD /preview.php HTTP/1.1\r\nHost: x\r\n\r\n") << 405 << true
+                              << QByteArray("Allow: POST");
+    row("other path") << formPost("/other.php", QStringLiteral("x")) << 404 << true << QByteArray();
+    row("root") << QByteArray("GET / HTTP/1.1\r\nHost: x\r\n\r\n") << 404 << true << QByteArray();
+    row("no preview field") << postHead("Content-Length: 11\r\n") + "previews=ab" << 400 << false << QByteArray();
+    row("conflicting lengths, the second small")
+        << postHead("Content-Length: 2097152\r\nContent-Length: 9\r\n") + "preview=x" << 400 << true << QByteArray();
+    row("the same length twice") << postHead("Content-Length: 9\r\nContent-Length: 9\r\n") + "preview=x" << 200
+                                 << false << QByteArray();
+    for (const char *length : {"abc", "-1", "1e9", "9, 9", "0x9", " "})
+        QTest::addRow("length \"%s\"", length) << QStringLiteral("first")
+                                               << postHead("Content-Length: " + QByteArray(length) + "\r\n")
+                                                      + "preview=x"
+                                               << 400 << true << QByteArray();
+    row("no length") << postHead(QByteArray()) + "preview=x" << 411 << true << QByteArray();
+    row("length and transfer encoding")
+        << postHead("Content-Length: 9\r\nTransfer-Encoding: chunked\r\n") + "preview=x" << 400 << true << QByteArray();
+    row("lines ended by LF alone")
+        << QByteArray("POST /preview.php HTTP/1.1\nHost: x\nContent-Length: 9\n\npreview=x") << 200 << false
+        << QByteArray();
+    QByteArray manyLines;
+    for (int i = 0; i < 150; ++i)
+        manyLines += "X-Line-" + QByteArray::number(i) + ": y\r\n";
+    row("150 header lines") << postHead(manyLines + "Content-Length: 9\r\n") + "preview=x" << 200 << false
+                            << QByteArray();
+    row("headers over the limit") << postHead("X: " + QByteArray(70000, 'a') + "\r\n") << 431 << true << QByteArray();
+    row("not HTTP") << QByteArray("HELLO THERE\r\n\r\n") << 400 << true << QByteArray();
 }
 
-void TestPreview::badRequestsGetClearAnswers()
+void TestPreview::everyRequestIsHeldToTheLimits()
 {
+    QFETCH(QString, when);
     QFETCH(QByteArray, request);
     QFETCH(int, status);
+    QFETCH(bool, closes);
     QFETCH(QByteArray, header);
-    const Answer answer = exchange(service.port(), request);
-    if (status == 0) {
-        QVERIFY(answer.closed);
-        QCOMPARE(answer.status, 0);
+    const bool head = request.startsWith("HEAD");
+
+    Connection connection(service.port());
+    if (when == QLatin1String("kept-alive")) {
+        connection.send(goodRequest);
+        verifyGood(connection.read());
+        connection.send(request);
+    } else if (when == QLatin1String("pipelined")) {
+        connection.send(goodRequest + request);
+        verifyGood(connection.read());
     } else {
-        QCOMPARE(answer.status, status);
-        // One line that says what is wrong.
-        QVERIFY(answer.body.endsWith('\n') && answer.body.count('\n') == 1 && answer.body.size() > 10);
-        if (!header.isEmpty())
-            QVERIFY2(answer.headers.contains(header), answer.headers.join(" | ").constData());
+        connection.send(request);
     }
-    // The service answers the next good request all the same.
-    const Answer good = exchange(service.port(), formPost("/preview.php", QStringLiteral(" \n-LllL-b-GggG-ok")));
-    QCOMPARE(good.status, 200);
-    QVERIFY(good.body.contains("<body bgcolor='#FFFFFF'>\n \n<b>ok\n</body>"));
+    const Answer answer = connection.read(head);
+    QCOMPARE(answer.status, status);
+    QVERIFY2(answer.headers.contains(QByteArray("X-Preview-Service: Quendly")) || status == 400 || status == 431,
+             answer.headers.join(" | ").constData());
+    if (!header.isEmpty())
+        QVERIFY2(answer.headers.contains(header), answer.headers.join(" | ").constData());
+    if (head)
+        QVERIFY(answer.body.isEmpty());
+
+    if (closes) {
+        QVERIFY(connection.closedWithin(5000));
+        Connection next(service.port());
+        next.send(goodRequest);
+        verifyGood(next.read());
+    } else {
+        connection.send(goodRequest);
+        verifyGood(connection.read());
+    }
+}
+
+void TestPreview::slowClientsAreCutOff_data()
+{
+    QTest::addColumn<QByteArray>("start");   // sent at once
+    QTest::addColumn<QByteArray>("trickle"); // then one byte every 100 ms, if any
+
+    QTest::newRow("idle between requests") << goodRequest << QByteArray();
+    QTest::newRow("idle before a request") << QByteArray() << QByteArray();
+    QTest::newRow("half-sent headers") << QByteArray("POST /preview.php HTTP/1.1\r\nHo") << QByteArray();
+    QTest::newRow("half-sent body") << postHead("Content-Length: 100\r\n") + "preview=" << QByteArray();
+    QTest::newRow("headers trickled") << QByteArray("POST /preview.php HTTP/1.1\r\nX: ")
+                                      << QByteArray(100, 'a');
+    QTest::newRow("body trickled") << postHead("Content-Length: 200\r\n") + "preview=" << QByteArray(100, 'a');
+}
+
+void TestPreview::slowClientsAreCutOff()
+{
+    QFETCH(QByteArray, start);
+    QFETCH(QByteArray, trickle);
+    // Limits as short as a test can wait for; users get seconds.
+    PreviewService quick(nullptr, {std::chrono::milliseconds(600), 64});
+    QVERIFY(quick.listen({QHostAddress(QHostAddress::LocalHost), 0}));
+
+    Connection connection(quick.port());
+    connection.send(start);
+    if (start.startsWith(goodRequest))
+        verifyGood(connection.read());
+    bool closed = false;
+    if (trickle.isEmpty()) {
+        closed = connection.closedWithin(5000);
+    } else {
+        // Ten seconds of trickle at most; the limit ends it long before.
+        for (char byte : trickle) {
+            connection.send(QByteArray(1, byte));
+            if ((closed = connection.closedWithin(100)))
+                break;
+        }
+    }
+    QVERIFY(closed);
+
+    Connection next(quick.port());
+    next.send(goodRequest);
+    verifyGood(next.read());
+}
+
+void TestPreview::aFullServiceStillAnswers()
+{
+    // Limits long enough that no slow client is cut off by time in this test.
+    PreviewService capped(nullptr, {std::chrono::seconds(60), 8});
+    QVERIFY(capped.listen({QHostAddress(QHostAddress::LocalHost), 0}));
+    std::vector<std::unique_ptr<Connection>> slow;
+    for (int i = 0; i < 40; ++i) {
+        slow.push_back(std::make_unique<Connection>(capped.port()));
+        slow.back()->send("POST /preview.php HTTP/1.1\r\nX: a");
+    }
+    Connection normal(capped.port());
+    normal.send(goodRequest);
+    verifyGood(normal.read());
+    // The newest slow clients hold the slots that are left; the rest were
+    // pushed out to make room.
+    int open = 0;
+    for (auto &connection : slow)
+        open += connection->open() ? 1 : 0;
+    QVERIFY2(open <= 8, qPrintable(QString::number(open)));
+    QVERIFY(slow.back()->open());
+}
+
+void TestPreview::standaloneServiceKeepsServingAtItsDescriptorLimit()
+{
+    // The standalone service under a small descriptor limit, flooded with
+    // more slow connections than it has descriptors.
+    const quint16 port = freePort();
+    QProcess server;
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("ulimit -n 64 && exec \"$0\" \"$1\""),
+                                          QStringLiteral(QUENDLY_PREVIEW_BINARY),
+                                          QStringLiteral("127.0.0.1:%1").arg(port)});
+    QVERIFY(server.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QTcpSocket().bind(QHostAddress::LocalHost, port) == false, 5000);
+    std::vector<std::unique_ptr<Connection>> slow;
+    for (int i = 0; i < 200; ++i) {
+        slow.push_back(std::make_unique<Connection>(port));
+        slow.back()->send("POST /preview.php HTTP/1.1\r\nX: a");
+    }
+    Connection normal(port);
+    normal.send(goodRequest);
+    verifyGood(normal.read());
+    QCOMPARE(server.state(), QProcess::Running);
+    server.terminate();
+    QVERIFY(server.waitForFinished());
+}
+
+void TestPreview::standaloneServiceSaysWhyItCannotServe()
+{
+    QTcpServer holder;
+    QVERIFY(holder.listen(QHostAddress::LocalHost));
+    const struct { QString address; QString says; } cases[] = {
+        {QStringLiteral("127.0.0.1:%1").arg(holder.serverPort()), QStringLiteral("address in use")},
+        // An address from the documentation range, which no machine has.
+        {QStringLiteral("192.0.2.1:8647"), QStringLiteral("not an address of this machine")},
+    };
+    for (const auto &c : cases) {
+        QProcess server;
+        server.start(QStringLiteral(QUENDLY_PREVIEW_BINARY), {c.address});
+        QVERIFY(server.waitForFinished());
+        QCOMPARE(server.exitCode(), 1);
+        QCOMPARE(QString::fromLocal8Bit(server.readAllStandardError()),
+                 QStringLiteral("quendly-preview: cannot serve on %1: %2\n").arg(c.address, c.says));
+    }
+
+    // Served beyond this machine: one line says who can use it.
+    QProcess wide;
+    wide.start(QStringLiteral(QUENDLY_PREVIEW_BINARY), {QStringLiteral("0.0.0.0:%1").arg(freePort())});
+    QVERIFY(wide.waitForStarted());
+    QByteArray said;
+    QTRY_VERIFY((said += wide.readAllStandardError()).contains("serving previews"));
+    QVERIFY2(said.startsWith("quendly-preview: warning: anyone who can reach " + wide.arguments().first().toLatin1()
+                             + " can post to it\n"),
+             said.constData());
+    wide.terminate();
+    QVERIFY(wide.waitForFinished());
 }
 
 void TestPreview::startsOnlyOnAFreeLoopbackAddress()
@@ -198,7 +428,56 @@ void TestPreview::startsOnlyOnAFreeLoopbackAddress()
     QVERIFY(ServiceAddress::parse(QStringLiteral("[::1]:8647")).has_value());
     QVERIFY(ServiceAddress::parse(QStringLiteral("localhost:8647"))->address.isLoopback());
     QVERIFY(!ServiceAddress::parse(QStringLiteral("127.0.0.1:8647/x")).has_value());
-    QCOMPARE(exchange(port, formPost("/preview.php", QStringLiteral("x"))).status, 200);
+    Connection connection(port);
+    connection.send(goodRequest);
+    verifyGood(connection.read());
+}
+
+void TestPreview::offlinePreviewNamesWhatItCannotShow_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QStringList>("boxes");
+    const QString ebay = QStringLiteral("The eBay listing widget cannot be shown: its script could not be loaded "
+                                        "from 127.0.0.1:9. Check the connection to the Internet and try the "
+                                        "preview again.");
+    const QString amazon = QStringLiteral("The Amazon search widget cannot be shown: its script could not be loaded "
+                                          "from 127.0.0.2:9. Check the connection to the Internet and try the "
+                                          "preview again.");
+    QTest::newRow("ebay") << QStringLiteral("ebay") << QStringList{ebay};
+    QTest::newRow("amazon") << QStringLiteral("amazon") << QStringList{amazon};
+    QTest::newRow("ebayamazon") << QStringLiteral("ebayamazon") << QStringList{ebay, amazon};
+    QTest::newRow("amazonebay") << QStringLiteral("amazonebay") << QStringList{amazon, ebay};
+}
+
+void TestPreview::offlinePreviewNamesWhatItCannotShow()
+{
+    QFETCH(QString, type);
+    QFETCH(QStringList, boxes);
+    // Widget hosts where nothing answers, as when the machine is offline.
+    PageHosts hosts = PageHosts::configured();
+    hosts.ebayContentHost = QStringLiteral("127.0.0.1:9");
+    hosts.amazonWidgetHostUS = QStringLiteral("127.0.0.2:9");
+    PageFixture page(hosts);
+    Store store;
+    store.type = type;
+    const Generated result = generate(page, store);
+    QCOMPARE(page.alerts, QStringList());
+
+    QWebEngineView view;
+    view.resize(800, 600);
+    view.show();
+    QSignalSpy loaded(&view, &QWebEngineView::loadFinished);
+    view.load(QWebEngineHttpRequest::postRequest(
+        QUrl(QStringLiteral("http://127.0.0.1:%1/preview.php").arg(service.port())),
+        {{QStringLiteral("preview"), result.preview}}));
+    QVERIFY(loaded.wait(10000));
+    const QString read = QStringLiteral(
+        "Array.from(document.querySelectorAll('[data-unreachable-widget]')).map(function (box) {"
+        " return box.getBoundingClientRect().width + ' ' + box.textContent; })");
+    QStringList expected;
+    for (const QString &box : boxes)
+        expected.append(QStringLiteral("510 ") + box);
+    QTRY_COMPARE_WITH_TIMEOUT(runScript(view.page(), read).toStringList(), expected, 10000);
 }
 
 void TestPreview::previewButtonOpensTheServedStore()
@@ -220,7 +499,7 @@ void TestPreview::previewButtonOpensTheServedStore()
     QTRY_COMPARE(opened.size(), 1);
     QWebEngineView *view = opened.first();
     QTRY_COMPARE(view->title(), QStringLiteral("Preview"));
-    QCOMPARE(runScript(view->page(), QStringLiteral("document.scripts.length")).toInt(), 2);
+    QCOMPARE(runScript(view->page(), QStringLiteral("document.body.getElementsByTagName('script').length")).toInt(), 2);
     QVERIFY(runScript(view->page(), QStringLiteral("document.body.innerHTML")).toString()
                 .contains(QLatin1String("amzn_wdgt.searchIndex='Watches';")));
     QVERIFY(view->window()->isVisible() && view->window() != form.get());

@@ -251,10 +251,7 @@ void TestRobustness::anyInputGivesItsMessageOrValidCode()
             // The preview service renders the preview code to the same store.
             QString posted = preview;
             posted.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-            QVERIFY2(QString::fromUtf8(previewPage(posted))
-                         == QStringLiteral("<html>\n<head>\n<title>Preview</title>\n</head>\n<body bgcolor='#FFFFFF'>\n")
-                                + previewBodyOf(code, c.type) + QStringLiteral("\n</body>\n</html>\n"),
-                     where.constData());
+            QVERIFY2(servedBodyOf(previewPage(posted)) == expectedServedBody(code, c.type), where.constData());
         }
         QCOMPARE(page.alerts.size(), nextAlert);
     }
