@@ -1,9 +1,11 @@
 #include "builderpage.h"
 
+#include "previewopener.h"
 #include "previewwindow.h"
 
 #include <QFontInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
@@ -95,12 +97,43 @@ void BuilderPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
 
 QWebEnginePage *BuilderPage::createWindow(WebWindowType)
 {
-    // Every request for a window, a posted preview among them, gets a window
-    // of its own; returning this page would replace the builder page.
-    auto *window = new PreviewWindow(profile());
-    window->show();
-    emit windowOpened(window->view());
-    return window->view()->page();
+    // The window's first navigation tells what asked for it. Only the
+    // preview form's post gets a window, and that is a preview window of its
+    // own making, with no tie back to this page.
+    QPointer<BuilderPage> self = this;
+    return new WindowRequest(profile(), [self](const QUrl &url, NavigationType type) {
+        if (self && type == NavigationTypeFormSubmitted)
+            self->postPreview(url);
+    });
+}
+
+void BuilderPage::postPreview(const QUrl &action)
+{
+    // The form as the engine sends it (line breaks as CR LF, UTF-8), read in
+    // a world of our own so that nothing the page defines takes part.
+    const QString read = QStringLiteral(
+        "(function () { var form = document.querySelector('form[name=previewform]'), body = new URLSearchParams();"
+        " new FormData(form).forEach(function (value, name) {"
+        "  body.append(name, String(value).replace(/\\r\\n|\\r|\\n/g, '\\r\\n')); });"
+        " return [form.action, body.toString()]; })()");
+    runJavaScript(read, QWebEngineScript::ApplicationWorld, [this, action](const QVariant &result) {
+        const QVariantList values = result.toList();
+        if (values.size() != 2 || QUrl(values[0].toString()) != action)
+            return;
+        openPreview(action, values[1].toString().toUtf8(), [self = QPointer<BuilderPage>(this)](PreviewWindow *window) {
+            if (self)
+                emit self->windowOpened(window->view());
+        });
+    });
+}
+
+bool BuilderPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
+{
+    // The host's own navigation to a blank document and its write are the
+    // only loads this page takes.
+    return !isMainFrame
+           || (type == NavigationTypeTyped
+               && (url.scheme() == QLatin1String("data") || url == QUrl(QStringLiteral("about:blank"))));
 }
 
 } // namespace quendly

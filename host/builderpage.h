@@ -10,7 +10,9 @@ namespace quendly {
 
 // The engine page that holds the builder page. It gives the page script the
 // few things it expects of its browser: text ranges that copy to the
-// clipboard, modal alerts, and a new window for a form posted to "_blank".
+// clipboard, modal alerts, and a new window for the preview form's post. It
+// keeps the written page in place: no link, script, form or reload, from the
+// page or from any window it opened, takes it elsewhere.
 class BuilderPage final : public QWebEnginePage
 {
     Q_OBJECT
@@ -27,7 +29,7 @@ public:
 signals:
     // A script error reported by the engine (uncaught exception, syntax error).
     void scriptError(const QString &message, int line);
-    // The page opened a new window, for instance to show a preview.
+    // The preview form's post opened a window to show its answer.
     void windowOpened(QWebEngineView *view);
 
 protected:
@@ -35,6 +37,10 @@ protected:
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
                                   int lineNumber, const QString &sourceID) override;
     QWebEnginePage *createWindow(WebWindowType type) override;
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
+
+private:
+    void postPreview(const QUrl &action);
 };
 
 } // namespace quendly

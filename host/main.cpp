@@ -1,10 +1,8 @@
 #include "form1.h"
-#include "previewservice.h"
 #include "quendly_config.h"
 
 #include <QApplication>
 #include <QIcon>
-#include <QTimer>
 
 int main(int argc, char *argv[])
 {
@@ -19,12 +17,8 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("com.orlamby.Quendly"));
 
     const quendly::HostConfig config = quendly::HostConfig::configured();
+    // The preview service, for a preview host on this machine, starts when
+    // Preview is first pressed.
     quendly::Form1::showNew(config);
-    // "Preview" works out of the box when the preview host is this machine.
-    // The service starts once the event loop runs, so that it does not hold
-    // up the window, which it is not needed for until Preview is pressed.
-    QTimer::singleShot(0, &app, [&app, host = config.page.previewHost] {
-        quendly::startLocalPreviewService(host, &app);
-    });
     return app.exec();
 }

@@ -3,6 +3,8 @@
 #include "builderpage.h"
 
 #include <QChildEvent>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QWebEngineSettings>
 
 namespace quendly {
@@ -48,6 +50,24 @@ void WebBrowser::childEvent(QChildEvent *event)
     QWebEngineView::childEvent(event);
     if (event->added() && event->child()->isWidgetType())
         emit renderWidgetAdded();
+}
+
+void WebBrowser::contextMenuEvent(QContextMenuEvent *event)
+{
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QList<QList<QWebEnginePage::WebAction>> groups = {
+        {QWebEnginePage::Undo, QWebEnginePage::Redo},
+        {QWebEnginePage::Cut, QWebEnginePage::Copy, QWebEnginePage::Paste},
+        {QWebEnginePage::SelectAll},
+    };
+    for (const auto &group : groups) {
+        if (!menu->isEmpty())
+            menu->addSeparator();
+        for (QWebEnginePage::WebAction action : group)
+            menu->addAction(m_page->action(action));
+    }
+    menu->popup(event->globalPos());
 }
 
 void WebBrowser::navigate2(const QUrl &url)

@@ -59,6 +59,8 @@ signals:
 
 protected:
     void childEvent(QChildEvent *event) override;
+    // Editing only: the page cannot be reloaded, left, saved or looked into.
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     BuilderPage *m_page;

@@ -3,11 +3,22 @@
 #include "builderpage.h"
 #include "webbrowser.h"
 
+#include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+
+UrlCatcher::UrlCatcher()
+{
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open");
+}
+
+UrlCatcher::~UrlCatcher()
+{
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+}
 
 PageFixture::PageFixture(const quendly::PageHosts &hosts, bool keepScrollBars)
     : m_window(new QWidget)

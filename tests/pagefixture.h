@@ -2,7 +2,9 @@
 
 #include "composer.h"
 
+#include <QObject>
 #include <QPoint>
+#include <QUrl>
 #include <QStringList>
 #include <QVariant>
 #include <QWidget>
@@ -12,6 +14,18 @@
 namespace quendly {
 class WebBrowser;
 }
+
+// Stands in for the desktop's default web browser.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    UrlCatcher();
+    ~UrlCatcher() override;
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls.append(url); }
+};
 
 // What the generation leaves behind, read from the page.
 struct Generated

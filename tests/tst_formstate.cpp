@@ -84,8 +84,13 @@ public:
                     if (buffer->size() < headEnd + 4 + length)
                         return;
                     const QList<QByteArray> requestLine = head.first().trimmed().split(' ');
-                    requests.append({requestLine.value(0), requestLine.value(1), type, buffer->mid(headEnd + 4, length)});
+                    // The program first asks what answers at the address; this
+                    // stands in for the preview service, so it says it is one.
+                    const bool asked = requestLine.value(0) == "GET";
+                    if (!asked)
+                        requests.append({requestLine.value(0), requestLine.value(1), type, buffer->mid(headEnd + 4, length)});
                     socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\n"
+                                  "X-Preview-Service: Quendly\r\n"
                                   "Content-Length: " + QByteArray::number(answer.size()) + "\r\n\r\n" + answer);
                     socket->disconnectFromHost();
                     delete buffer;

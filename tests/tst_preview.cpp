@@ -483,9 +483,8 @@ void TestPreview::offlinePreviewNamesWhatItCannotShow()
 void TestPreview::previewButtonOpensTheServedStore()
 {
     HostConfig config = HostConfig::configured();
-    config.page.previewHost = QStringLiteral("127.0.0.1:%1").arg(freePort());
-    QObject owner;
-    QVERIFY(startLocalPreviewService(config.page.previewHost, &owner));
+    const quint16 port = freePort();
+    config.page.previewHost = QStringLiteral("127.0.0.1:%1").arg(port);
     std::unique_ptr<Form1> form(Form1::showNew(config));
     QSignalSpy ready(form->browser(), &WebBrowser::documentReady);
     QVERIFY(ready.wait());
@@ -493,6 +492,8 @@ void TestPreview::previewButtonOpensTheServedStore()
     connect(form->browser()->builderPage(), &BuilderPage::windowOpened, this,
             [&opened](QWebEngineView *view) { opened.append(view); });
 
+    // The service starts with the first press of Preview, not before.
+    QVERIFY(QTcpSocket().bind(QHostAddress::LocalHost, port));
     QWebEnginePage *page = form->browser()->page();
     runScript(page, QStringLiteral("document.myform.usamzcat.value = 'Watches'; generatecode();"
                                    "document.myform.PB.click();"));

@@ -20,18 +20,6 @@ using namespace quendly;
 
 namespace {
 
-// Stands in for the desktop's default web browser.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    UrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open"); }
-    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); }
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls.append(url); }
-};
-
 Form1 *loadedForm()
 {
     Form1 *form = Form1::showNew(HostConfig::configured());
