@@ -126,13 +126,19 @@ const QString hostileStore = QStringLiteral(
     "setTimeout(function () { document.getElementById('plain').click(); }, 20);\n"
     "</script>");
 
-// A real left click on an element of a preview.
-void clickIn(QWebEngineView *view, const QString &id)
+// The centre of an element of a preview, in the view's coordinates.
+QPoint centreIn(QWebEngineView *view, const QString &id)
 {
     const QVariantList box = runScript(view->page(), QStringLiteral(
         "(function () { var r = document.getElementById('%1').getBoundingClientRect();"
         " return [r.left + r.width / 2, r.top + r.height / 2]; })()").arg(id)).toList();
-    const QPoint at(qRound(box.value(0).toDouble()), qRound(box.value(1).toDouble()));
+    return QPoint(qRound(box.value(0).toDouble()), qRound(box.value(1).toDouble()));
+}
+
+// A real left click on an element of a preview.
+void clickIn(QWebEngineView *view, const QString &id)
+{
+    const QPoint at = centreIn(view, id);
     QWidget *target = view->focusProxy();
     QTest::mouseMove(target, at);
     QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, at);
@@ -308,10 +314,7 @@ void TestContainment::contextMenusOfferWhatIsSafe()
     QVERIFY(window);
     QTRY_COMPARE(window->view()->title(), QStringLiteral("Preview"));
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    const QVariantList box = runScript(window->view()->page(), QStringLiteral(
-        "(function () { var r = document.getElementById('plain').getBoundingClientRect();"
-        " return [r.left + 5, r.top + r.height / 2]; })()")).toList();
-    const QStringList preview = contextMenuOf(window->view(), QPoint(box[0].toInt(), box[1].toInt()));
+    const QStringList preview = contextMenuOf(window->view(), centreIn(window->view(), QStringLiteral("plain")));
     // The engine's menu for a link, less what would open it in a window of ours.
     QVERIFY2(preview.contains(window->view()->pageAction(QWebEnginePage::CopyLinkToClipboard)->text()),
              qPrintable(preview.join(QLatin1String(", "))));
