@@ -50,7 +50,35 @@ const char textRangeScript[] = R"JS(
 })();
 )JS";
 
+// Tab from the page's last field, or Shift+Tab from its first, hands the
+// focus back to the window; the engine does not pass that on to Qt here, so
+// this script, in a world of its own, keeps the key from the page and says so.
+const char tabEdgesScript[] = R"JS(
+(function () {
+    function stops() {
+        return Array.prototype.filter.call(document.querySelectorAll("input, select, textarea, button, a[href]"),
+            function (e) {
+                if (e.disabled || e.type === "hidden" || e.tabIndex < 0 || !e.getClientRects().length)
+                    return false;
+                var style = getComputedStyle(e);
+                return style.visibility === "visible" && style.display !== "none";
+            });
+    }
+    window.addEventListener("keydown", function (event) {
+        if (event.key !== "Tab" || event.altKey || event.ctrlKey || event.metaKey || event.defaultPrevented)
+            return;
+        var all = stops(), at = all.indexOf(document.activeElement);
+        if (event.shiftKey ? at > 0 : at < all.length - 1 && (at >= 0 || all.length))
+            return;
+        event.preventDefault();
+        console.info("@TOKEN@" + (event.shiftKey ? "back" : "on"));
+    }, true);
+})();
+)JS";
+
 } // namespace
+
+const QString BuilderPage::leaveToken = QStringLiteral("quendly-focus-leaves-page:");
 
 BuilderPage::BuilderPage(QObject *parent)
     : QWebEnginePage(parent)
@@ -70,6 +98,14 @@ BuilderPage::BuilderPage(QObject *parent)
     textRange.setRunsOnSubFrames(false);
     textRange.setSourceCode(QString::fromLatin1(textRangeScript));
     scripts().insert(textRange);
+
+    QWebEngineScript tabEdges;
+    tabEdges.setName(QStringLiteral("quendly-tab-edges"));
+    tabEdges.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    tabEdges.setWorldId(QWebEngineScript::ApplicationWorld);
+    tabEdges.setRunsOnSubFrames(false);
+    tabEdges.setSourceCode(QString::fromLatin1(tabEdgesScript).replace(QLatin1String("@TOKEN@"), leaveToken));
+    scripts().insert(tabEdges);
 }
 
 void BuilderPage::setAlertHandler(AlertHandler handler)
@@ -90,6 +126,10 @@ void BuilderPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
                                            const QString &message, int lineNumber,
                                            const QString &sourceID)
 {
+    if (level == InfoMessageLevel && message.startsWith(leaveToken)) {
+        emit focusLeaving(message.mid(leaveToken.size()) == QLatin1String("on"));
+        return;
+    }
     if (level == ErrorMessageLevel)
         emit scriptError(message, lineNumber);
     QWebEnginePage::javaScriptConsoleMessage(level, message, lineNumber, sourceID);

@@ -29,6 +29,8 @@ public:
 signals:
     // A script error reported by the engine (uncaught exception, syntax error).
     void scriptError(const QString &message, int line);
+    // Tab (`forward`) or Shift+Tab left the page's first or last field.
+    void focusLeaving(bool forward);
     // The preview form's post opened a window to show its answer.
     void windowOpened(QWebEngineView *view);
 
@@ -40,6 +42,7 @@ protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
 
 private:
+    static const QString leaveToken;
     void postPreview(const QUrl &action);
 };
 

@@ -9,7 +9,9 @@
 #include "webbrowser.h"
 
 #include <QFrame>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -42,10 +44,31 @@ const QCursor &handCursor()
     return cursor;
 }
 
+// A push button that a focused Return or keypad Enter clicks, as Space does;
+// Qt's own does so only for a dialog's default buttons.
+class CommandButton final : public QPushButton
+{
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            // Taken here, so that it reaches no other button.
+            event->accept();
+            if (!event->isAutoRepeat())
+                animateClick();
+            return;
+        }
+        QPushButton::keyPressEvent(event);
+    }
+};
+
 QPushButton *pushButton(QWidget *parent, const char *name, const QString &caption,
                         const QRect &twipsRect, const QFont &font)
 {
-    auto *button = new QPushButton(caption, parent);
+    auto *button = new CommandButton(caption, parent);
     button->setObjectName(QLatin1String(name));
     button->setGeometry(twipsRect);
     button->setFont(font);
@@ -97,11 +120,9 @@ Form1::Form1(const HostConfig &config)
     createControls();
     createAboutPanel();
 
-    applyTabOrder();
-    // The engine adds its render widget, the browser's focus proxy, only once
-    // it renders, and makes it its focus proxy just after; the order is laid
-    // again then, so that the proxy takes the browser's place.
-    connect(WebBrowser1, &WebBrowser::renderWidgetAdded, this, &Form1::applyTabOrder, Qt::QueuedConnection);
+    const QList<QWidget *> stops = tabStops();
+    for (qsizetype i = 0; i + 1 < stops.size(); ++i)
+        setTabOrder(stops[i], stops[i + 1]);
 
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
@@ -112,17 +133,34 @@ Form1::Form1(const HostConfig &config)
     connect(WebBrowser1, &WebBrowser::failed, this, &reportFatalError);
 }
 
-void Form1::applyTabOrder()
+QList<QWidget *> Form1::tabStops() const
 {
     // Keyboard focus runs along the button row, into the page, to the panel's
-    // close button and on to the banner.
-    setTabOrder(Command2, Command1);
-    setTabOrder(Command1, Command4);
-    setTabOrder(Command4, Command3);
-    QWidget *page = WebBrowser1->focusProxy() ? WebBrowser1->focusProxy() : WebBrowser1;
-    setTabOrder(Command3, page);
-    setTabOrder(page, Command5);
-    setTabOrder(Command5, Picture1);
+    // close button and on to the banner, and round again.
+    return {Command2, Command1, Command4, Command3, WebBrowser1, Command5, Picture1};
+}
+
+bool Form1::focusNextPrevChild(bool next)
+{
+    // Qt's focus chain cannot hold this order once the engine puts its render
+    // widget into it, and the page hands the focus back through here when Tab
+    // leaves its last field; so the next stop is found in the order itself.
+    const QList<QWidget *> stops = tabStops();
+    QWidget *current = QApplication::focusWidget();
+    const auto at = std::find_if(stops.begin(), stops.end(), [current](QWidget *stop) {
+        return current && (current == stop || stop->isAncestorOf(current));
+    });
+    if (at == stops.end())
+        return QWidget::focusNextPrevChild(next);
+    const qsizetype from = at - stops.begin();
+    for (qsizetype step = 1; step <= stops.size(); ++step) {
+        QWidget *stop = stops[(from + (next ? step : stops.size() - step)) % stops.size()];
+        if (stop->isVisibleTo(this) && stop->isEnabled()) {
+            stop->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return false;
 }
 
 void Form1::createControls()

@@ -44,7 +44,8 @@ private:
     void Command5_Click();
     void Picture1_Click();
 
-    void applyTabOrder();
+    QList<QWidget *> tabStops() const;
+    bool focusNextPrevChild(bool next) override;
     void createControls();
     void createAboutPanel();
 

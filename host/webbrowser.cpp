@@ -2,10 +2,10 @@
 
 #include "builderpage.h"
 
-#include <QChildEvent>
 #include <QContextMenuEvent>
 #include <QMenu>
-#include <QWebEngineSettings>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 
 namespace quendly {
 namespace {
@@ -25,6 +25,12 @@ WebBrowser::WebBrowser(QWidget *parent)
         m_writePending = false;
         emit documentReady();
     });
+    // Only while the page has the keyboard: a late word must not move the
+    // focus on from wherever the user has put it since.
+    connect(m_page, &BuilderPage::focusLeaving, this, [this](bool forward) {
+        if (focusProxy() && focusProxy()->hasFocus())
+            focusNextPrevChild(forward);
+    });
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
                 if (status == QWebEnginePage::NormalTerminationStatus)
@@ -43,13 +49,6 @@ WebBrowser::~WebBrowser()
 {
     // The page must go before the view it renders into.
     delete m_page;
-}
-
-void WebBrowser::childEvent(QChildEvent *event)
-{
-    QWebEngineView::childEvent(event);
-    if (event->added() && event->child()->isWidgetType())
-        emit renderWidgetAdded();
 }
 
 void WebBrowser::contextMenuEvent(QContextMenuEvent *event)
@@ -94,9 +93,33 @@ void WebBrowser::Document::write(const QString &html)
 
 void WebBrowser::Body::setScroll(const QString &value)
 {
-    // The engine ignores a body's "scroll" attribute; its own setting does the same job.
-    const bool show = value.compare(QLatin1String("no"), Qt::CaseInsensitive) != 0;
-    m_browser->m_page->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, show);
+    // The engine ignores a body's "scroll" attribute. Hiding the root
+    // element's overflow takes away the document's own scroll bars and
+    // leaves those of its text areas; the style sheet is adopted from a
+    // world of our own, so the page's text and elements stay as written.
+    static const QString name = QStringLiteral("quendly-no-scroll");
+    const bool hide = value.compare(QLatin1String("no"), Qt::CaseInsensitive) == 0;
+    const QString apply = QStringLiteral(
+        "(function (hide) {"
+        " if (!window.quendlyNoScroll) { window.quendlyNoScroll = new CSSStyleSheet();"
+        "  window.quendlyNoScroll.replaceSync('html { overflow: hidden !important; }'); }"
+        " var others = document.adoptedStyleSheets.filter(function (s) { return s !== window.quendlyNoScroll; });"
+        " document.adoptedStyleSheets = hide ? others.concat([window.quendlyNoScroll]) : others;"
+        "})(%1);").arg(hide ? QLatin1String("true") : QLatin1String("false"));
+    QWebEngineScriptCollection &scripts = m_browser->m_page->scripts();
+    for (const QWebEngineScript &old : scripts.find(name))
+        scripts.remove(old);
+    if (hide) {
+        QWebEngineScript script;
+        script.setName(name);
+        script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        script.setWorldId(QWebEngineScript::ApplicationWorld);
+        script.setRunsOnSubFrames(false);
+        script.setSourceCode(apply);
+        scripts.insert(script);
+    }
+    // A document already there, as when the setting changes after a write.
+    m_browser->m_page->runJavaScript(apply, QWebEngineScript::ApplicationWorld);
 }
 
 } // namespace quendly

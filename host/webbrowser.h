@@ -54,11 +54,8 @@ signals:
     void documentReady();
     // The component failed in a way the program cannot go on from.
     void failed(const QString &error);
-    // The engine added the widget it renders into (and takes the focus with).
-    void renderWidgetAdded();
 
 protected:
-    void childEvent(QChildEvent *event) override;
     // Editing only: the page cannot be reloaded, left, saved or looked into.
     void contextMenuEvent(QContextMenuEvent *event) override;
 

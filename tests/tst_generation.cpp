@@ -2,6 +2,7 @@
 // for every store type and marketplace, its checks, and how user values are
 // carried into the code.
 #include "pagefixture.h"
+#include "previewservice.h"
 #include "storecode.h"
 #include "tokens.h"
 
@@ -323,6 +324,9 @@ void TestGeneration::valuesDecodeFromEveryPlace_data()
     QTest::newRow("token begun in value") << "tail-SssS";
     QTest::newRow("plus and percent") << "1+1=2 100%";
     QTest::newRow("placeholder token") << "a-CATID-b-KEY-c";
+    // A token's name at a value's edge, next to the template's own hyphen.
+    for (const char *edge : {"LllL-x1", "GggG-x1", "DddD-x1", "SssS-x1", "ScpT-x1", "x1-LllL", "-SssS-x", "a-GggG-b"})
+        QTest::addRow("token edge %s", edge) << QString::fromLatin1(edge);
 }
 
 void TestGeneration::valuesDecodeFromEveryPlace()
@@ -369,6 +373,10 @@ void TestGeneration::valuesDecodeFromEveryPlace()
         // Nothing of a value opened an element of its own: the code holds
         // html, head, title, body, the scripts and the iframe, no more.
         QCOMPARE(code.value(QStringLiteral("elements")).toInt(), canada ? 7 : 8);
+        // The preview service makes the same store of the posted code.
+        QString posted = result.preview;
+        posted.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+        QCOMPARE(servedBodyOf(previewPage(posted)), expectedServedBody(result.code, store.type));
     }
 }
 

@@ -1,5 +1,6 @@
 // The builder page in the real engine: how it is written and how it shows.
 #include "pagefixture.h"
+#include "storecode.h"
 #include "webbrowser.h"
 
 #include <QTest>
@@ -16,6 +17,7 @@ private slots:
     void writtenPageIsInQuirksModeWithoutScrollBars();
     void codeWindowStandsWhereDrawn();
     void resultAndPreviewFieldsStartEmpty();
+    void resultAreaKeepsItsScrollBar();
 };
 
 void TestPage::writtenPageIsInQuirksModeWithoutScrollBars()
@@ -65,6 +67,28 @@ void TestPage::resultAndPreviewFieldsStartEmpty()
     QCOMPARE(page.text(QStringLiteral("document.previewform.target")), QStringLiteral("_blank"));
     for (const char *holder : {"EbayCode", "AmazonCode", "AmazonCode2"})
         QVERIFY(page.text(QStringLiteral("document.myform.%1.value").arg(QLatin1String(holder))).startsWith(QLatin1String(" \n")));
+}
+
+void TestPage::resultAreaKeepsItsScrollBar()
+{
+    PageFixture page;
+    Store store;
+    store.type = QStringLiteral("ebayamazon");
+    generate(page, store);
+    QCOMPARE(page.alerts, QStringList());
+    const QString area = QStringLiteral("document.myform.GeneratedCode");
+    // More lines than its nine rows, and a vertical scroll bar beside them.
+    QVERIFY(page.js(area + QStringLiteral(".scrollHeight > ") + area + QStringLiteral(".clientHeight")).toBool());
+    QVERIFY(page.js(area + QStringLiteral(".offsetWidth - ") + area + QStringLiteral(".clientWidth")).toInt() > 10);
+    // The keyboard takes it to its last line.
+    page.js(area + QStringLiteral(".focus(); ") + area + QStringLiteral(".setSelectionRange(0, 0)"));
+    QTest::keyClick(page.browser()->focusProxy(), Qt::Key_End, Qt::ControlModifier);
+    QTRY_VERIFY(page.js(area + QStringLiteral(".scrollTop > 0")).toBool());
+    QTRY_COMPARE(page.js(area + QStringLiteral(".scrollTop + ") + area + QStringLiteral(".clientHeight")).toInt(),
+                 page.js(area + QStringLiteral(".scrollHeight")).toInt());
+    // The document itself still has none.
+    QCOMPARE(page.js(QStringLiteral("window.innerWidth - document.documentElement.clientWidth")).toInt(), 0);
+    QCOMPARE(page.js(QStringLiteral("window.innerHeight - document.documentElement.clientHeight")).toInt(), 0);
 }
 
 QTEST_MAIN(TestPage)

@@ -85,6 +85,7 @@ private slots:
     void controlsStandAtTheirTwips_data();
     void controlsStandAtTheirTwips();
     void loadShowsBrowserHidesPanelAndCentres();
+    void focusRunsAlongTheWindow_data();
     void focusRunsAlongTheWindow();
     void engineFailureEndsWithItsMessage();
     void aboutPanelHoldsItsTexts();
@@ -92,6 +93,8 @@ private slots:
     void linksOpenTheirAddress_data();
     void linksOpenTheirAddress();
     void buildNewStoreGivesAFreshCentredWindow();
+    void buttonsActOnSpaceReturnAndEnter_data();
+    void buttonsActOnSpaceReturnAndEnter();
 };
 
 void TestWindow::cleanup()
@@ -170,16 +173,6 @@ void TestWindow::loadShowsBrowserHidesPanelAndCentres()
 }
 
 namespace {
-// The widget a Tab from `from` goes to, by the rules Qt applies to the focus chain.
-QWidget *nextTabStop(QWidget *from)
-{
-    for (QWidget *w = from->nextInFocusChain(); w != from; w = w->nextInFocusChain()) {
-        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled() && !w->focusProxy())
-            return w;
-    }
-    return from;
-}
-
 // A widget by the control it stands for: the engine's render widget is the browser.
 QString controlName(Form1 *form, QWidget *widget)
 {
@@ -190,32 +183,54 @@ QString controlName(Form1 *form, QWidget *widget)
 }
 } // namespace
 
+void TestWindow::focusRunsAlongTheWindow_data()
+{
+    QTest::addColumn<bool>("panelShown");
+    QTest::addColumn<bool>("backwards");
+    QTest::addColumn<QStringList>("cycle");
+    const QStringList hidden = {"Command2", "Command1", "Command4", "Command3", "WebBrowser1", "Picture1", "Command2"};
+    const QStringList shown = {"Command2", "Command1", "Command4", "Command3", "Command5", "Picture1", "Command2"};
+    auto reversed = [](QStringList list) {
+        std::reverse(list.begin(), list.end());
+        return list;
+    };
+    QTest::newRow("Tab, panel hidden") << false << false << hidden;
+    QTest::newRow("Shift+Tab, panel hidden") << false << true << reversed(hidden);
+    QTest::newRow("Tab, panel shown") << true << false << shown;
+    QTest::newRow("Shift+Tab, panel shown") << true << true << reversed(shown);
+}
+
 void TestWindow::focusRunsAlongTheWindow()
 {
-    Form1 *form = Form1::showNew(HostConfig::configured());
-    QSignalSpy ready(form->browser(), &WebBrowser::documentReady);
-    QVERIFY(ready.wait());
-    QVERIFY(QTest::qWaitForWindowActive(form));
-    QCOMPARE(controlName(form, QApplication::focusWidget()), QStringLiteral("Command2"));
-
-    // Real Tab presses along the button row and into the browser.
-    for (const char *name : {"Command1", "Command4", "Command3", "WebBrowser1"}) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(controlName(form, QApplication::focusWidget()), QLatin1String(name));
+    QFETCH(bool, panelShown);
+    QFETCH(bool, backwards);
+    QFETCH(QStringList, cycle);
+    std::unique_ptr<Form1> form(loadedForm());
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    if (panelShown) {
+        control<QPushButton>(form.get(), "Command1")->click();
+        control<QPushButton>(form.get(), "Command2")->setFocus();
     }
-    // Inside the browser Tab walks the page's fields first; where the focus
-    // goes when it leaves the page is the window's chain. The panel is
-    // hidden, so its "X" is passed over until the panel is shown.
-    QWidget *proxy = form->browser()->focusProxy();
-    QVERIFY(proxy);
-    QCOMPARE(controlName(form, nextTabStop(proxy)), QStringLiteral("Picture1"));
-    QCOMPARE(controlName(form, nextTabStop(nextTabStop(proxy))), QStringLiteral("Command2"));
-    form->findChild<QPushButton *>(QStringLiteral("Command1"))->click();
-    QCOMPARE(controlName(form, nextTabStop(form->findChild<QWidget *>(QStringLiteral("Command3")))),
-             QStringLiteral("Command5"));
-    QCOMPARE(controlName(form, nextTabStop(form->findChild<QWidget *>(QStringLiteral("Command5")))),
-             QStringLiteral("Picture1"));
-    delete form;
+    QCOMPARE(controlName(form.get(), QApplication::focusWidget()), QStringLiteral("Command2"));
+
+    // Real key presses, to wherever the focus is, round the whole window;
+    // inside the browser they first walk the page's fields.
+    QStringList visited = {QStringLiteral("Command2")};
+    for (int press = 0; press < 100 && (visited.size() == 1 || visited.last() != QLatin1String("Command2")); ++press) {
+        QTest::keyClick(QApplication::focusWidget(), backwards ? Qt::Key_Backtab : Qt::Key_Tab,
+                        backwards ? Qt::ShiftModifier : Qt::NoModifier);
+        // The page takes keys in its own process; a round trip to it lets
+        // one press be done with, as a person's pauses do.
+        if (form->browser()->isAncestorOf(QApplication::focusWidget())) {
+            js(form.get(), QStringLiteral("0"));
+            QCoreApplication::processEvents();
+        }
+        const QString now = controlName(form.get(), QApplication::focusWidget());
+        if (now != visited.last())
+            visited.append(now);
+    }
+    QCOMPARE(visited, cycle);
 }
 
 void TestWindow::engineFailureEndsWithItsMessage()
@@ -349,6 +364,69 @@ void TestWindow::buildNewStoreGivesAFreshCentredWindow()
     }
     QCOMPARE(lastClosed.size(), 0);
     delete form;
+}
+
+void TestWindow::buttonsActOnSpaceReturnAndEnter_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    const struct { const char *name; int key, modifiers; } keys[] = {
+        {"Space", Qt::Key_Space, Qt::NoModifier},
+        {"Return", Qt::Key_Return, Qt::NoModifier},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
+    };
+    for (const char *button : {"Command1", "Command2", "Command3", "Command4", "Command5"}) {
+        for (const auto &k : keys)
+            QTest::addRow("%s, %s", button, k.name) << QString::fromLatin1(button) << k.key << k.modifiers;
+    }
+}
+
+void TestWindow::buttonsActOnSpaceReturnAndEnter()
+{
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    UrlCatcher browser;
+    const HostConfig config = HostConfig::configured();
+    std::unique_ptr<Form1> form(loadedForm());
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QWidget *panel = control(form.get(), "Frame1");
+    if (button == QLatin1String("Command5"))
+        control<QPushButton>(form.get(), "Command1")->click();
+    const bool panelBefore = panel->isVisible();
+    Form1 *fresh = nullptr;
+    connect(form.get(), &Form1::replaced, this, [&fresh](Form1 *f) { fresh = f; });
+
+    auto *target = control<QPushButton>(form.get(), button.toLatin1().constData());
+    target->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), target);
+    QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+    // Each button's own effect, and no other.
+    QList<QUrl> urls;
+    bool panelAfter = panelBefore;
+    if (button == QLatin1String("Command1"))
+        panelAfter = true;
+    else if (button == QLatin1String("Command5"))
+        panelAfter = false;
+    else if (button == QLatin1String("Command3"))
+        urls = {QUrl(QStringLiteral("http://") + config.specialOfferHost)};
+    else if (button == QLatin1String("Command4"))
+        urls = {QUrl(QStringLiteral("http://") + config.moneyMakersHost + QStringLiteral("/vip"))};
+    const bool replaced = button == QLatin1String("Command2");
+    QTRY_VERIFY(replaced ? fresh != nullptr : !urls.isEmpty() ? !browser.urls.isEmpty() : panel->isVisible() == panelAfter);
+    QTest::qWait(150); // as long again as a button takes to show itself pressed
+    QCOMPARE(browser.urls, urls);
+    QCOMPARE(fresh != nullptr, replaced);
+    if (replaced) {
+        form.release(); // it went away on its own, as Build a new Store does
+        delete fresh;
+        return;
+    }
+    QCOMPARE(panel->isVisible(), panelAfter);
+    QCOMPARE(form->browser()->isVisible(), !panelAfter);
 }
 
 QTEST_MAIN(TestWindow)

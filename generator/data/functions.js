@@ -155,9 +155,13 @@ function generatecode()
             return Value;
         });
     }
+    // Turns the escape tokens into their characters in one pass from left to
+    // right: a template's hyphen that ends one token is never read again as
+    // the start of another, so a value may begin or end with a token's name.
     function untoken(Code)
     {
-        return Code.replace(/-LllL-/g, "<").replace(/-GggG-/g, ">").replace(/-DddD-/g, "\"").replace(/-SssS-/g, "'").replace(/-ScpT-/g, "script");
+        var Escapes = {"LllL": "<", "GggG": ">", "DddD": "\"", "SssS": "'", "ScpT": "script"};
+        return Code.replace(/-(LllL|GggG|DddD|SssS|ScpT)-/g, function (Token, Name) { return Escapes[Name]; });
     }
 
     GeneratedHtmlCode = "";
