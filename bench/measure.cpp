@@ -18,21 +18,20 @@ qint64 parentOf(const QString &pid)
     return fields.value(1).toLongLong();
 }
 
-qint64 residentKiB(qint64 pid)
+// A "Name:   123 kB" field of a file under /proc/PID.
+qint64 fieldKiB(qint64 pid, const char *file, QByteArrayView field)
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    QFile status(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(file)));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').value(0).toLongLong();
     }
     return 0;
 }
 
-} // namespace
-
-qint64 treeResidentKiB(qint64 rootPid)
+qint64 treeSumKiB(qint64 rootPid, const char *file, QByteArrayView field)
 {
     QHash<qint64, QList<qint64>> children;
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -46,10 +45,27 @@ qint64 treeResidentKiB(qint64 rootPid)
     QList<qint64> pending{rootPid};
     while (!pending.isEmpty()) {
         const qint64 pid = pending.takeLast();
-        total += residentKiB(pid);
+        total += fieldKiB(pid, file, field);
         pending += children.value(pid);
     }
     return total;
+}
+
+} // namespace
+
+qint64 treeResidentKiB(qint64 rootPid)
+{
+    return treeSumKiB(rootPid, "status", "VmRSS:");
+}
+
+qint64 treeProportionalKiB(qint64 rootPid)
+{
+    return treeSumKiB(rootPid, "smaps_rollup", "Pss:");
+}
+
+qint64 processFieldKiB(qint64 pid, const char *file, const char *field)
+{
+    return fieldKiB(pid, file, field);
 }
 
 } // namespace bench

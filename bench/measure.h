@@ -7,9 +7,20 @@
 
 namespace bench {
 
-// Resident memory of a process and all its descendants, in KiB: the program
-// and the engine's helper processes together.
+// Memory of a process and all its descendants, in KiB: the program and the
+// engine's helper processes together. Resident memory counts a page that
+// several of them map (the engine library, above all) once in each; the
+// proportional set size shares it out, so that the sum is the tree's own.
 qint64 treeResidentKiB(qint64 rootPid);
+qint64 treeProportionalKiB(qint64 rootPid);
+// One "Name: N kB" field of /proc/PID/FILE ("status", "smaps_rollup").
+qint64 processFieldKiB(qint64 pid, const char *file, const char *field);
+
+// The median of a list, with its least and greatest value.
+struct Spread
+{
+    double median = 0, min = 0, max = 0;
+};
 
 template <typename T>
 T percentile(QList<T> values, double fraction)
@@ -25,6 +36,14 @@ template <typename T>
 T median(const QList<T> &values)
 {
     return percentile(values, 0.5);
+}
+
+inline Spread spread(const QList<double> &values)
+{
+    if (values.isEmpty())
+        return {};
+    return {median(values), *std::min_element(values.begin(), values.end()),
+            *std::max_element(values.begin(), values.end())};
 }
 
 } // namespace bench

@@ -1,17 +1,19 @@
-// Measures the program against the bare engine it embeds: start-up time and
-// memory, generation, Build a new Store, and page composition.
+// Measures the program against the floor it stands on, a bare engine view
+// (quendly-bare, built from Qt alone): start-up time and memory, generation,
+// Build a new Store, a preview window, a long session, the first composition
+// of the page, and the preview service.
 //
-//   quendly-bench [all]          everything, one table, the goals
-//   quendly-bench startup|rest   only start-up and memory, or only the rest
-//   quendly-bench child program  (internal) start the program, report when ready
-//   quendly-bench child baseline (internal) start a bare engine view, report when ready
-//   quendly-bench child page     (internal) the same view given the builder page
+//   quendly-bench [all]                 everything, one table, the goals
+//   quendly-bench startup|rest|service  one part
+//   quendly-bench child program         (internal) the program: "ready" at its first frame, then waits
+//   quendly-bench child compose         (internal) times the first composition of a fresh process
 #include "builderpage.h"
 #include "composer.h"
 #include "fatalerror.h"
 #include "form1.h"
+#include "frames.h"
 #include "measure.h"
-#include "previewservice.h"
+#include "previewwindow.h"
 #include "servicebench.h"
 #include "webbrowser.h"
 
@@ -20,11 +22,11 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTcpServer>
+#include <QTemporaryFile>
 #include <QTextStream>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
-#include <QWindow>
 
 #include <cstdio>
 #include <functional>
@@ -35,35 +37,24 @@ namespace {
 
 QTextStream out(stdout);
 
-// Runs the event loop until `done` holds, checking every millisecond.
-bool waitUntil(const std::function<bool()> &done, int timeoutMs = 60000)
+// Runs the event loop for a while, without polling.
+void settle(int ms)
 {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done()) {
-        if (waited.elapsed() > timeoutMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(1, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
-bool exposed(QWidget *window)
-{
-    return window->windowHandle() && window->windowHandle()->isExposed();
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 QVariant runScript(QWebEnginePage *page, const QString &script)
 {
     QVariant result;
-    bool done = false;
+    QEventLoop loop;
     page->runJavaScript(script, [&](const QVariant &value) {
         result = value;
-        done = true;
+        loop.quit();
     });
-    waitUntil([&] { return done; });
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
     return result;
 }
 
@@ -74,95 +65,98 @@ quint16 freePort()
     return probe.serverPort();
 }
 
-// A loaded program window, as main() makes it, with its own preview port.
-struct Program
+HostConfig benchConfig()
 {
     HostConfig config = HostConfig::configured();
-    Form1 *form = nullptr;
+    config.page.previewHost = QStringLiteral("127.0.0.1:%1").arg(freePort());
+    return config;
+}
 
-    Program()
-    {
-        config.page.previewHost = QStringLiteral("127.0.0.1:%1").arg(freePort());
-        form = Form1::showNew(config);
-        // As main() does: the service starts once the event loop runs.
-        QTimer::singleShot(0, qApp, [host = config.page.previewHost] { startLocalPreviewService(host, qApp); });
-        waitReady(form);
-    }
+// Shows a program window as main() does and waits for its first frame
+// after the page's load.
+Form1 *showProgram(const HostConfig &config)
+{
+    Form1 *form = Form1::showNew(config);
+    bench::FrameAfterLoad frame(form->browser()->page(), false);
+    QObject::connect(form->browser(), &WebBrowser::documentReady, form, [&frame] { frame.loaded(); });
+    if (!frame.wait())
+        qFatal("the program window did not draw its page");
+    return form;
+}
 
-    static void waitReady(Form1 *form)
-    {
-        bool ready = false;
-        QObject::connect(form->browser(), &WebBrowser::documentReady, [&ready] { ready = true; });
-        if (!waitUntil([&] { return ready && exposed(form); }))
-            qFatal("the program window did not get ready");
-    }
-};
+// "Build a new Store" on `form`, until the fresh window's first frame.
+Form1 *rebuild(Form1 *form)
+{
+    Form1 *fresh = nullptr;
+    std::unique_ptr<bench::FrameAfterLoad> frame;
+    QObject::connect(form, &Form1::replaced, [&](Form1 *f) {
+        fresh = f;
+        frame = std::make_unique<bench::FrameAfterLoad>(f->browser()->page(), false);
+        QObject::connect(f->browser(), &WebBrowser::documentReady, f, [&frame] { frame->loaded(); });
+    });
+    form->findChild<QPushButton *>(QStringLiteral("Command2"))->click();
+    if (!fresh || !frame->wait())
+        qFatal("Build a new Store did not draw a fresh page");
+    return fresh;
+}
 
-// The two processes whose start-up is compared. Each reports once its window
-// is shown with its page in it, then ends.
 int child(const QString &which)
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     static int argc = 1;
     static char name[] = "quendly-bench";
     static char *argv[] = {name, nullptr};
-    QApplication app(argc, argv);
-    auto report = [] {
-        out << "ready " << bench::treeResidentKiB(QCoreApplication::applicationPid()) << Qt::endl;
-    };
-    if (which == QLatin1String("program")) {
-        QApplication::setWindowIcon(QIcon(QStringLiteral(":/host/quendly.ico")));
-        Program program;
-        report();
+    if (which == QLatin1String("compose")) {
+        // Only what the first composition needs, as at start-up.
+        QCoreApplication app(argc, argv);
+        QElapsedTimer clock;
+        clock.start();
+        const QString page = composeBuilderPage(PageHosts::configured());
+        const qint64 ns = clock.nsecsElapsed();
+        out << (page.isEmpty() ? -1.0 : ns / 1000.0) << Qt::endl;
         return 0;
     }
-    QWidget window;
-    window.resize(643, 426);
-    auto *view = new QWebEngineView(&window);
-    view->setGeometry(0, 25, 643, 337);
-    bool loaded = false;
-    QObject::connect(view, &QWebEngineView::loadFinished, [&loaded](bool ok) { loaded = ok; });
-    // "page": the same bare view given the builder page, to tell the engine's
-    // cost of the page from the program's own.
-    if (which == QLatin1String("page"))
-        view->setHtml(composeBuilderPage(PageHosts::configured()), QUrl(QStringLiteral("about:blank")));
-    else
-        view->setHtml(QStringLiteral("<p>Quendly</p>"));
-    window.show();
-    if (!waitUntil([&] { return loaded && exposed(&window); }))
-        return 1;
-    report();
-    return 0;
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    // As main() does.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/host/quendly.ico")));
+    showProgram(HostConfig::configured());
+    out << "ready" << Qt::endl;
+    return bench::waitForEndOfInput();
 }
 
-struct StartUp
+struct Run
 {
-    QList<double> ms;
-    QList<qint64> kib;
+    double ms = 0;
+    double pssMiB = 0;
+    double rssMiB = 0;
 };
 
-// Starts a child and times it from the start until it reports ready.
-bool startOnce(const QString &which, StartUp &into)
+// Starts a process and times it until it says "ready"; then takes its
+// memory while it stands still, and lets it go.
+Run startOnce(const QString &program, const QStringList &arguments)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer clock;
     clock.start();
-    process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("child"), which});
+    process.start(program, arguments);
     QByteArray line;
     while (!line.contains('\n')) {
         if (!process.waitForReadyRead(60000))
-            return false;
+            qFatal("%s did not get ready", qPrintable(program));
         line += process.readAllStandardOutput();
     }
-    const double ms = clock.nsecsElapsed() / 1e6;
-    process.waitForFinished(30000);
-    const QList<QByteArray> words = line.trimmed().split(' ');
-    if (words.value(0) != "ready")
-        return false;
-    into.ms.append(ms);
-    into.kib.append(words.value(1).toLongLong());
-    return true;
+    Run run;
+    run.ms = clock.nsecsElapsed() / 1e6;
+    if (line.trimmed() != "ready")
+        qFatal("%s: %s", qPrintable(program), line.constData());
+    run.pssMiB = bench::treeProportionalKiB(process.processId()) / 1024.0;
+    run.rssMiB = bench::treeResidentKiB(process.processId()) / 1024.0;
+    process.closeWriteChannel();
+    if (!process.waitForFinished(30000))
+        process.kill();
+    return run;
 }
 
 struct Goal
@@ -184,6 +178,14 @@ QString num(double value, int decimals = 2)
     return QString::number(value, 'f', decimals);
 }
 
+// "median [min–max]"
+QString withSpread(const QList<double> &values, int decimals)
+{
+    const bench::Spread s = bench::spread(values);
+    return num(s.median, decimals) + QStringLiteral(" [") + num(s.min, decimals) + QStringLiteral("–")
+           + num(s.max, decimals) + QStringLiteral("]");
+}
+
 int printGoals()
 {
     out << "\n";
@@ -196,6 +198,226 @@ int printGoals()
     }
     out << "goals: " << met << " met, " << goals.size() - met << " missed" << Qt::endl;
     return 0;
+}
+
+// The builder page as the program writes it, in a file for the bare view.
+QString pageFile()
+{
+    static QTemporaryFile file;
+    if (!file.isOpen()) {
+        QProcess page;
+        page.start(QStringLiteral(QUENDLY_PAGE_BINARY), {});
+        if (!page.waitForFinished() || !file.open())
+            qFatal("cannot write the builder page to a file");
+        file.write(page.readAllStandardOutput());
+        file.flush();
+    }
+    return file.fileName();
+}
+
+void startUp()
+{
+    // Interleaved: each round starts the program and both bare views in
+    // turn, so that whatever the machine is doing weighs on all three.
+    constexpr int rounds = 15;
+    QList<Run> program, blank, page;
+    QList<double> vsBlank, vsPage, pssRatio;
+    for (int i = 0; i < rounds; ++i) {
+        program.append(startOnce(QCoreApplication::applicationFilePath(), {QStringLiteral("child"), QStringLiteral("program")}));
+        blank.append(startOnce(QStringLiteral(QUENDLY_BARE_BINARY), {QStringLiteral("blank")}));
+        page.append(startOnce(QStringLiteral(QUENDLY_BARE_BINARY), {QStringLiteral("page"), pageFile()}));
+        vsBlank.append(program.last().ms / blank.last().ms);
+        vsPage.append(program.last().ms / page.last().ms);
+        pssRatio.append(program.last().pssMiB / blank.last().pssMiB);
+    }
+    auto field = [](const QList<Run> &runs, double Run::*member) {
+        QList<double> values;
+        for (const Run &run : runs)
+            values.append(run.*member);
+        return values;
+    };
+    row(QStringLiteral("start-up to first frame, program (ms, %1 rounds)").arg(rounds), withSpread(field(program, &Run::ms), 1));
+    row(QStringLiteral("start-up, bare view, about:blank (ms)"), withSpread(field(blank, &Run::ms), 1));
+    row(QStringLiteral("start-up, bare view given the builder page (ms)"), withSpread(field(page, &Run::ms), 1));
+    row(QStringLiteral("start-up ratio program / bare about:blank"), withSpread(vsBlank, 2));
+    row(QStringLiteral("start-up ratio program / bare with the page"), withSpread(vsPage, 2));
+    row(QStringLiteral("memory (PSS of process tree), program (MiB)"), withSpread(field(program, &Run::pssMiB), 1));
+    row(QStringLiteral("memory (PSS), bare view, about:blank (MiB)"), withSpread(field(blank, &Run::pssMiB), 1));
+    row(QStringLiteral("memory ratio program / bare (PSS)"), withSpread(pssRatio, 2));
+    row(QStringLiteral("  resident, program / bare (MiB, counts shared twice)"),
+        num(bench::median(field(program, &Run::rssMiB)), 1) + QStringLiteral(" / ")
+            + num(bench::median(field(blank, &Run::rssMiB)), 1));
+    goals.append({QStringLiteral("startup-vs-bare-about-blank"), bench::median(vsBlank), 1.15});
+    goals.append({QStringLiteral("startup-vs-bare-with-page"), bench::median(vsPage), 1.03});
+    goals.append({QStringLiteral("memory-pss-vs-bare"), bench::median(pssRatio), 1.10});
+    out.flush();
+}
+
+void generation()
+{
+    // A press of "Generate HTML Code" until the code window has been laid
+    // out, timed in the page. The page's clock ticks in 100 us steps, so each
+    // sample is the mean of ten presses in a row.
+    std::unique_ptr<Form1> form(showProgram(benchConfig()));
+    QWebEnginePage *page = form->browser()->page();
+    runScript(page, QStringLiteral("document.myform.storetype.value = 'ebayamazon'; changemystore();"
+                                   "document.myform.uscat.value = '281'; document.myform.usamzcat.value = 'Jewelry';"));
+    for (int length : {20, 1000, 20000}) {
+        const QVariantList samples = runScript(page, QStringLiteral(
+            "(function () { var key = ''; while (key.length < %1) key += 'gold ring '; key = key.slice(0, %1);"
+            " document.myform.primarykey.value = key; var d = [];"
+            " for (var s = 0; s < 200; s++) { var took = 0;"
+            "  for (var i = 0; i < 10; i++) { var t = performance.now(); document.myform.B1.click();"
+            "   document.getElementById('codewindow').getBoundingClientRect(); document.myform.GeneratedCode.scrollHeight;"
+            "   took += performance.now() - t;"
+            "   if (document.getElementById('codewindow').style.visibility != 'visible') return [];"
+            "   closecodewindow(); }"
+            "  d.push(took / 10); } return d; })()").arg(length)).toList();
+        if (samples.size() != 200)
+            qFatal("generation did not show the code window for a keyword of %d", length);
+        QList<double> us;
+        for (const QVariant &ms : samples)
+            us.append(ms.toDouble() * 1000.0);
+        row(QStringLiteral("generation with layout, keyword of %L1 (us)").arg(length),
+            num(bench::median(us), 0) + QStringLiteral(" / p99 ") + num(bench::percentile(us, 0.99), 0));
+        if (length == 20000)
+            goals.append({QStringLiteral("generation-with-layout-20000-us"), bench::median(us), 1000});
+    }
+    out.flush();
+}
+
+void rebuilds()
+{
+    // Build a new Store against a bare view making a new view and writing
+    // the same page, both in a process that is already running.
+    constexpr int times = 100;
+    Form1 *form = showProgram(benchConfig());
+    QList<double> programMs;
+    double after10 = 0, after100 = 0;
+    for (int i = 1; i <= times; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        form = rebuild(form);
+        programMs.append(clock.nsecsElapsed() / 1e6);
+        if (i == 10 || i == times) {
+            // Let the old windows' parts go before looking at memory.
+            settle(500);
+            (i == 10 ? after10 : after100) = bench::treeProportionalKiB(QCoreApplication::applicationPid());
+        }
+    }
+    delete form;
+    QProcess bare;
+    bare.setStandardErrorFile(QProcess::nullDevice());
+    bare.start(QStringLiteral(QUENDLY_BARE_BINARY), {QStringLiteral("rebuild"), pageFile(), QString::number(times)});
+    if (!bare.waitForFinished(300000) || bare.exitCode() != 0)
+        qFatal("the bare view's rebuilds failed");
+    QList<double> bareMs;
+    for (const QByteArray &line : bare.readAllStandardOutput().split('\n')) {
+        if (!line.trimmed().isEmpty())
+            bareMs.append(line.toDouble());
+    }
+    row(QStringLiteral("Build a new Store to first frame (ms, %1 times)").arg(times), withSpread(programMs, 1));
+    row(QStringLiteral("  bare view: new view writing the page (ms)"), withSpread(bareMs, 1));
+    row(QStringLiteral("  ratio of medians"), num(bench::median(programMs) / bench::median(bareMs)));
+    row(QStringLiteral("memory (PSS) after 10 / after 100 rebuilds (MiB)"),
+        num(after10 / 1024.0, 1) + QStringLiteral(" / ") + num(after100 / 1024.0, 1));
+    goals.append({QStringLiteral("rebuild-vs-bare"), bench::median(programMs) / bench::median(bareMs), 1.10});
+    goals.append({QStringLiteral("memory-100-vs-10-rebuilds"), after100 / after10, 1.02});
+    out.flush();
+}
+
+void previewWindow()
+{
+    // What a preview window adds: a window, and a render process of its own.
+    std::unique_ptr<Form1> form(showProgram(benchConfig()));
+    settle(500);
+    const double before = bench::treeProportionalKiB(QCoreApplication::applicationPid()) / 1024.0;
+    QWebEngineView *view = nullptr;
+    QObject::connect(form->browser()->builderPage(), &BuilderPage::windowOpened, [&view](QWebEngineView *v) { view = v; });
+    runScript(form->browser()->page(), QStringLiteral("document.myform.usamzcat.value = 'Jewelry'; generatecode();"
+                                                      "document.myform.PB.click();"));
+    QElapsedTimer waited;
+    waited.start();
+    while ((!view || view->title() != QLatin1String("Preview")) && waited.elapsed() < 30000)
+        settle(20);
+    if (!view)
+        qFatal("Preview opened no window");
+    settle(1000);
+    const double after = bench::treeProportionalKiB(QCoreApplication::applicationPid()) / 1024.0;
+    row(QStringLiteral("a preview window, own render process (PSS, MiB)"), QStringLiteral("+") + num(after - before, 1));
+    delete view->window();
+    out.flush();
+}
+
+void soak()
+{
+    // A long session: 200 rounds of typing a keyword, generating, copying,
+    // closing, About and X, and Build a new Store, in one process.
+    int scriptErrors = 0, failures = 0;
+    setFatalErrorHandler([&failures](const QString &) { ++failures; });
+    Form1 *form = showProgram(benchConfig());
+    double after20 = 0, after200 = 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (int round = 1; round <= 200; ++round) {
+        QObject::connect(form->browser()->builderPage(), &BuilderPage::scriptError, [&scriptErrors] { ++scriptErrors; });
+        QWebEnginePage *page = form->browser()->page();
+        const bool shown = runScript(page, QStringLiteral(
+            "document.myform.primarykey.value = 'round %1 \u2013 men\\'s watches';"
+            "document.myform.storetype.value = '%2'; changemystore();"
+            "document.myform.uscat.value = '281'; document.myform.usamzcat.value = 'Watches';"
+            "document.myform.B1.click(); selectmycode();"
+            "var shown = document.getElementById('codewindow').style.visibility == 'visible';"
+            "closecodewindow(); shown").arg(round).arg(QLatin1String(round % 2 ? "ebayamazon" : "amazon"))).toBool();
+        if (!shown)
+            qFatal("round %d generated no code", round);
+        form->findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+        form->findChild<QPushButton *>(QStringLiteral("Command5"))->click();
+        form = rebuild(form);
+        if (round == 20 || round == 200) {
+            settle(500);
+            (round == 20 ? after20 : after200) = bench::treeProportionalKiB(QCoreApplication::applicationPid());
+        }
+    }
+    row(QStringLiteral("session soak, 200 rounds (s)"), num(clock.elapsed() / 1000.0, 1));
+    row(QStringLiteral("  script errors / engine failures"), QStringLiteral("%1 / %2").arg(scriptErrors).arg(failures));
+    row(QStringLiteral("  memory (PSS) after 20 / after 200 rounds (MiB)"),
+        num(after20 / 1024.0, 1) + QStringLiteral(" / ") + num(after200 / 1024.0, 1));
+    goals.append({QStringLiteral("soak-memory-200-vs-20-rounds"), after200 / after20, 1.05});
+    goals.append({QStringLiteral("soak-script-errors-and-failures"), double(scriptErrors + failures), 0});
+    setFatalErrorHandler({});
+    delete form;
+    out.flush();
+}
+
+void coldComposition()
+{
+    // The first composition in a fresh process, as start-up pays it.
+    QList<double> us;
+    for (int i = 0; i < 15; ++i) {
+        QProcess composer;
+        composer.start(QCoreApplication::applicationFilePath(), {QStringLiteral("child"), QStringLiteral("compose")});
+        if (!composer.waitForFinished(30000))
+            qFatal("the composition child did not finish");
+        us.append(composer.readAllStandardOutput().trimmed().toDouble());
+    }
+    row(QStringLiteral("first composition of the page, fresh process (us)"), withSpread(us, 0));
+    goals.append({QStringLiteral("cold-composition-ms"), bench::median(us) / 1000.0, 2.0});
+    out.flush();
+}
+
+void service()
+{
+    const bench::ServiceFigures service = bench::measureService(QStringLiteral(QUENDLY_PREVIEW_BINARY));
+    row(QStringLiteral("preview service, keep-alive, %1 clients (requests/s)").arg(service.clients),
+        num(service.requestsPerSecond, 0));
+    row(QStringLiteral("  latency median / p99 (us)"), num(service.medianUs, 0) + QStringLiteral(" / ") + num(service.p99Us, 0));
+    row(QStringLiteral("  peak memory answering a 1 MiB request (MiB)"), num(service.largestRequestPeakMiB, 1));
+    row(QStringLiteral("  GUI thread's longest stall, %1 slow + 1 MiB (ms)").arg(service.slowConnections),
+        num(service.longestGuiStallMs, 1));
+    goals.append({QStringLiteral("service-gui-stall-ms"), service.longestGuiStallMs, 16});
+    goals.append({QStringLiteral("service-1mib-request-peak-mib"), service.largestRequestPeakMiB, 4});
+    out.flush();
 }
 
 } // namespace
@@ -212,182 +434,18 @@ int main(int argc, char *argv[])
 
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    constexpr int startRuns = 15;
-
     out << "| measurement" << QString(48, QLatin1Char(' ')) << " | " << QStringLiteral("value").rightJustified(24) << " |\n";
     out << "|" << QString(60, QLatin1Char('-')) << "|" << QString(26, QLatin1Char('-')) << "|\n";
-
-    // The preview service under load, and what it costs the window.
-    if (only == "all" || only == "service") {
-        const bench::ServiceFigures service = bench::measureService(QStringLiteral(QUENDLY_PREVIEW_BINARY));
-        row(QStringLiteral("preview service, keep-alive, %1 clients (requests/s)").arg(service.clients),
-            num(service.requestsPerSecond, 0));
-        row(QStringLiteral("  latency median / p99 (us)"), num(service.medianUs, 0) + QStringLiteral(" / ") + num(service.p99Us, 0));
-        row(QStringLiteral("  peak memory answering a 1 MiB request (MiB)"), num(service.largestRequestPeakMiB, 1));
-        row(QStringLiteral("  GUI thread's longest stall, %1 slow + 1 MiB (ms)").arg(service.slowConnections),
-            num(service.longestGuiStallMs, 1));
-        goals.append({QStringLiteral("service-gui-stall-ms"), service.longestGuiStallMs, 16});
-        goals.append({QStringLiteral("service-1mib-request-peak-mib"), service.largestRequestPeakMiB, 4});
-        out.flush();
+    if (only == "all" || only == "startup")
+        startUp();
+    if (only == "all" || only == "rest") {
+        generation();
+        rebuilds();
+        previewWindow();
+        soak();
+        coldComposition();
     }
-    if (only == "service")
-        return printGoals();
-
-    // Start-up and memory, program and bare engine taking turns.
-    StartUp program, baseline, enginePage;
-    for (int i = 0; i < startRuns && only != "rest"; ++i) {
-        if (!startOnce(QStringLiteral("program"), program) || !startOnce(QStringLiteral("baseline"), baseline)
-            || !startOnce(QStringLiteral("page"), enginePage))
-            qFatal("a start-up run failed");
-    }
-    const double startProgram = bench::median(program.ms), startBaseline = bench::median(baseline.ms);
-    if (only != "rest") {
-        const double memProgram = bench::median(program.kib) / 1024.0, memBaseline = bench::median(baseline.kib) / 1024.0;
-        row(QStringLiteral("start-up, program (median of %1, ms)").arg(startRuns), num(startProgram, 1));
-        row(QStringLiteral("start-up, bare engine view (median of %1, ms)").arg(startRuns), num(startBaseline, 1));
-        row(QStringLiteral("start-up ratio program / bare"), num(startProgram / startBaseline));
-        row(QStringLiteral("start-up, bare view given the builder page (ms)"), num(bench::median(enginePage.ms), 1));
-        row(QStringLiteral("  ratio to the bare view: the engine's cost of the page"),
-            num(bench::median(enginePage.ms) / startBaseline));
-        row(QStringLiteral("memory of process tree, program (MiB)"), num(memProgram, 1));
-        row(QStringLiteral("memory of process tree, bare engine view (MiB)"), num(memBaseline, 1));
-        row(QStringLiteral("memory ratio program / bare"), num(memProgram / memBaseline));
-        goals.append({QStringLiteral("startup-ratio"), startProgram / startBaseline, 1.10});
-        goals.append({QStringLiteral("memory-ratio"), memProgram / memBaseline, 1.10});
-        out.flush();
-    }
-    if (only == "startup")
-        return 0;
-
-    // Generation: a press of the button until the code window is shown,
-    // timed inside the page around the button's own click. The page's clock
-    // ticks in steps of 100 us (the engine coarsens it), so each sample is
-    // the mean of 10 presses in a row: 1000 samples, 10,000 presses a type.
-    {
-        Program loaded;
-        QWebEnginePage *page = loaded.form->browser()->page();
-        runScript(page, QStringLiteral("document.myform.uscat.value = '281'; document.myform.usamzcat.value = 'Jewelry';"));
-        for (const char *type : {"ebay", "amazon", "ebayamazon", "amazonebay"}) {
-            const QVariantList samples = runScript(page, QStringLiteral(
-                "(function(){ document.myform.storetype.value = '%1'; changemystore(); var d = [];"
-                " for (var s = 0; s < 1000; s++) { var t = performance.now(), took = 0;"
-                "  for (var i = 0; i < 10; i++) { t = performance.now(); document.myform.B1.click(); took += performance.now() - t;"
-                "   if (document.getElementById('codewindow').style.visibility != 'visible') return [];"
-                "   closecodewindow(); }"
-                "  d.push(took / 10); } return d; })()").arg(QLatin1String(type))).toList();
-            if (samples.size() != 1000)
-                qFatal("generation did not show the code window for %s", type);
-            QList<double> us;
-            for (const QVariant &ms : samples)
-                us.append(ms.toDouble() * 1000.0);
-            const double med = bench::median(us), p99 = bench::percentile(us, 0.99);
-            row(QStringLiteral("generation \"%1\", median / p99 (us)").arg(QLatin1String(type)),
-                num(med, 0) + QStringLiteral(" / ") + num(p99, 0));
-            goals.append({QStringLiteral("generation-%1-median-us").arg(QLatin1String(type)), med, 1000});
-        }
-        out.flush();
-
-        // Build a new Store until the fresh page is ready, 100 times.
-        QList<double> rebuildMs;
-        qint64 after10 = 0, after100 = 0;
-        Form1 *form = loaded.form;
-        for (int i = 1; i <= 100; ++i) {
-            Form1 *fresh = nullptr;
-            QObject::connect(form, &Form1::replaced, [&fresh](Form1 *f) { fresh = f; });
-            QElapsedTimer clock;
-            clock.start();
-            form->findChild<QPushButton *>(QStringLiteral("Command2"))->click();
-            Program::waitReady(fresh);
-            rebuildMs.append(clock.nsecsElapsed() / 1e6);
-            form = fresh;
-            if (i == 10 || i == 100) {
-                // Let the old window's parts go before looking at memory.
-                waitUntil([] { return false; }, 500);
-                (i == 10 ? after10 : after100) = bench::treeResidentKiB(QCoreApplication::applicationPid());
-            }
-        }
-        const double rebuild = bench::median(rebuildMs);
-        row(QStringLiteral("Build a new Store until ready (median of 100, ms)"), num(rebuild, 1));
-        if (startProgram > 0) {
-            row(QStringLiteral("rebuild / cold start-up"), num(rebuild / startProgram));
-            goals.append({QStringLiteral("rebuild-vs-cold-start"), rebuild / startProgram, 1.0});
-        }
-        row(QStringLiteral("memory after 10 / after 100 rebuilds (MiB)"),
-            num(after10 / 1024.0, 1) + QStringLiteral(" / ") + num(after100 / 1024.0, 1));
-        goals.append({QStringLiteral("memory-100-vs-10-rebuilds"), double(after100) / after10, 1.05});
-        delete form;
-    }
-    out.flush();
-
-    // A long session: 200 rounds of typing a keyword, generating, copying,
-    // closing, About and X, and Build a new Store, in one process.
-    {
-        int scriptErrors = 0, failures = 0;
-        setFatalErrorHandler([&failures](const QString &) { ++failures; });
-        Program loaded;
-        Form1 *form = loaded.form;
-        qint64 after20 = 0, after200 = 0;
-        QElapsedTimer clock;
-        clock.start();
-        for (int round = 1; round <= 200; ++round) {
-            QObject::connect(form->browser()->builderPage(), &BuilderPage::scriptError,
-                             [&scriptErrors] { ++scriptErrors; });
-            QWebEnginePage *page = form->browser()->page();
-            const bool shown = runScript(page, QStringLiteral(
-                "document.myform.primarykey.value = 'round %1 \u2013 men\\'s watches';"
-                "document.myform.storetype.value = '%2'; changemystore();"
-                "document.myform.uscat.value = '281'; document.myform.usamzcat.value = 'Watches';"
-                "document.myform.B1.click(); selectmycode();"
-                "var shown = document.getElementById('codewindow').style.visibility == 'visible';"
-                "closecodewindow(); shown").arg(round).arg(QLatin1String(round % 2 ? "ebayamazon" : "amazon"))).toBool();
-            if (!shown)
-                qFatal("round %d generated no code", round);
-            form->findChild<QPushButton *>(QStringLiteral("Command1"))->click();
-            form->findChild<QPushButton *>(QStringLiteral("Command5"))->click();
-            Form1 *fresh = nullptr;
-            QObject::connect(form, &Form1::replaced, [&fresh](Form1 *f) { fresh = f; });
-            form->findChild<QPushButton *>(QStringLiteral("Command2"))->click();
-            Program::waitReady(fresh);
-            form = fresh;
-            if (round == 20 || round == 200) {
-                waitUntil([] { return false; }, 500);
-                (round == 20 ? after20 : after200) = bench::treeResidentKiB(QCoreApplication::applicationPid());
-            }
-        }
-        row(QStringLiteral("session soak, 200 rounds (s)"), num(clock.elapsed() / 1000.0, 1));
-        row(QStringLiteral("  script errors / engine failures"), QStringLiteral("%1 / %2").arg(scriptErrors).arg(failures));
-        row(QStringLiteral("  memory after 20 / after 200 rounds (MiB)"),
-            num(after20 / 1024.0, 1) + QStringLiteral(" / ") + num(after200 / 1024.0, 1));
-        goals.append({QStringLiteral("soak-memory-200-vs-20-rounds"), double(after200) / after20, 1.05});
-        goals.append({QStringLiteral("soak-script-errors-and-failures"), double(scriptErrors + failures), 0});
-        setFatalErrorHandler({});
-        delete form;
-    }
-    out.flush();
-
-    // Composition against a plain copy of a string as long as the page.
-    {
-        const PageHosts hosts = PageHosts::configured();
-        QString page = composeBuilderPage(hosts);
-        QList<double> composeNs, copyNs;
-        qsizetype sink = 0;
-        for (int i = 0; i < 2000; ++i) {
-            QElapsedTimer clock;
-            clock.start();
-            const QString composed = composeBuilderPage(hosts);
-            composeNs.append(clock.nsecsElapsed());
-            sink += composed.size();
-            clock.restart();
-            const QString copy(page.constData(), page.size());
-            copyNs.append(clock.nsecsElapsed());
-            sink += copy.size();
-        }
-        const double compose = bench::median(composeNs), copy = bench::median(copyNs);
-        row(QStringLiteral("compose the page (median of 2000, us)"), num(compose / 1000.0, 1));
-        row(QStringLiteral("copy a string of its length (median of 2000, us)"), num(copy / 1000.0, 1));
-        row(QStringLiteral("composition / copy (page of %1 characters)").arg(sink / 4000), num(compose / copy));
-        goals.append({QStringLiteral("composition-vs-copy"), compose / copy, 4.0});
-    }
-
+    if (only == "all" || only == "service")
+        service();
     return printGoals();
 }

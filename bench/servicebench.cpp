@@ -108,18 +108,6 @@ QByteArray typicalPreview()
     return code + "-LllL-%2F-ScpT--GggG-+%0A";
 }
 
-qint64 statusKiB(qint64 pid, const char *field)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qsizetype(strlen(field))).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
-}
-
 void throughput(quint16 port, ServiceFigures &figures)
 {
     constexpr int clients = 50;
@@ -180,7 +168,7 @@ void largestRequest(const QString &previewBinary, ServiceFigures &figures)
     }
     if (!client->send(post(typicalPreview())) || client->read() != 200)
         qFatal("the standalone service did not answer");
-    const qint64 before = statusKiB(server.processId(), "VmRSS:");
+    const qint64 before = processFieldKiB(server.processId(), "status", "VmRSS:");
     // Resets the peak, so that it tells of this one request.
     QFile clear(QStringLiteral("/proc/%1/clear_refs").arg(server.processId()));
     if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
@@ -195,7 +183,7 @@ void largestRequest(const QString &previewBinary, ServiceFigures &figures)
     const QByteArray request = post(value);
     if (!client->send(request) || client->read() != 200)
         qFatal("the standalone service refused a request of the largest allowed size");
-    figures.largestRequestPeakMiB = (statusKiB(server.processId(), "VmHWM:") - before) / 1024.0;
+    figures.largestRequestPeakMiB = (processFieldKiB(server.processId(), "status", "VmHWM:") - before) / 1024.0;
     server.terminate();
     server.waitForFinished();
 }
