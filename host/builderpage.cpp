@@ -98,14 +98,11 @@ BuilderPage::BuilderPage(QObject *parent)
     textRange.setRunsOnSubFrames(false);
     textRange.setSourceCode(QString::fromLatin1(textRangeScript));
     scripts().insert(textRange);
+}
 
-    QWebEngineScript tabEdges;
-    tabEdges.setName(QStringLiteral("quendly-tab-edges"));
-    tabEdges.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    tabEdges.setWorldId(QWebEngineScript::ApplicationWorld);
-    tabEdges.setRunsOnSubFrames(false);
-    tabEdges.setSourceCode(QString::fromLatin1(tabEdgesScript).replace(QLatin1String("@TOKEN@"), leaveToken));
-    scripts().insert(tabEdges);
+QString BuilderPage::writtenPageScript() const
+{
+    return QString::fromLatin1(tabEdgesScript).replace(QLatin1String("@TOKEN@"), leaveToken);
 }
 
 void BuilderPage::setAlertHandler(AlertHandler handler)
@@ -167,13 +164,20 @@ void BuilderPage::postPreview(const QUrl &action)
     });
 }
 
+void BuilderPage::triggerAction(WebAction action, bool checked)
+{
+    // The page holds what the user typed and can be made only by the host's
+    // write: it is not reloaded, nor taken back or forward.
+    if (action == Reload || action == ReloadAndBypassCache || action == Back || action == Forward)
+        return;
+    QWebEnginePage::triggerAction(action, checked);
+}
+
 bool BuilderPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
-    // The host's own navigation to a blank document and its write are the
-    // only loads this page takes.
-    return !isMainFrame
-           || (type == NavigationTypeTyped
-               && (url.scheme() == QLatin1String("data") || url == QUrl(QStringLiteral("about:blank"))));
+    // The host's own navigation to a blank document, which it then writes,
+    // is the only load this page takes.
+    return !isMainFrame || (type == NavigationTypeTyped && url == QUrl(QStringLiteral("about:blank")));
 }
 
 } // namespace quendly

@@ -23,6 +23,12 @@ public:
 
     explicit BuilderPage(QObject *parent = nullptr);
 
+    void triggerAction(WebAction action, bool checked = false) override;
+
+    // What a written page gets besides its text, as a script for the world
+    // the host writes from.
+    QString writtenPageScript() const;
+
     // Tests record alerts instead of showing a modal box nobody will close.
     static void setAlertHandler(AlertHandler handler);
 

@@ -5,13 +5,31 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
 
 namespace quendly {
 namespace {
-// setHtml() takes its text as a data URL, which the engine caps at 2 MB.
-constexpr qsizetype maxWrittenBytes = 2 * 1024 * 1024;
-const QUrl blankUrl(QStringLiteral("about:blank"));
+
+// A JavaScript string literal in single quotes holding exactly `text`.
+QString scriptLiteral(const QString &text)
+{
+    QString literal;
+    literal.reserve(text.size() + text.size() / 8 + 2);
+    literal += QLatin1Char('\'');
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '\\': literal += QLatin1String("\\\\"); break;
+        case '\'': literal += QLatin1String("\\'"); break;
+        case '\n': literal += QLatin1String("\\n"); break;
+        case '\r': literal += QLatin1String("\\r"); break;
+        case 0x2028: literal += QLatin1String("\\u2028"); break;
+        case 0x2029: literal += QLatin1String("\\u2029"); break;
+        default: literal += c;
+        }
+    }
+    literal += QLatin1Char('\'');
+    return literal;
+}
+
 } // namespace
 
 WebBrowser::WebBrowser(QWidget *parent)
@@ -20,10 +38,11 @@ WebBrowser::WebBrowser(QWidget *parent)
 {
     setPage(m_page);
     connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
-        if (!m_writePending || !ok)
+        if (!ok || m_blankReady || m_page->url() != QUrl(QStringLiteral("about:blank")))
             return;
-        m_writePending = false;
-        emit documentReady();
+        m_blankReady = true;
+        if (m_writePending)
+            sendWrite();
     });
     // Only while the page has the keyboard: a late word must not move the
     // focus on from wherever the user has put it since.
@@ -71,6 +90,7 @@ void WebBrowser::contextMenuEvent(QContextMenuEvent *event)
 
 void WebBrowser::navigate2(const QUrl &url)
 {
+    m_blankReady = false;
     m_writePending = false;
     m_page->load(url);
 }
@@ -82,44 +102,53 @@ WebBrowser::Document WebBrowser::document()
 
 void WebBrowser::Document::write(const QString &html)
 {
-    // Only a text that could reach the cap is measured in bytes.
-    if (html.size() > maxWrittenBytes / 3 && html.toUtf8().size() > maxWrittenBytes) {
-        emit m_browser->failed(WebBrowser::tr("The document is too large for the browser component."));
-        return;
-    }
+    // The engine can write into the blank document only once it has loaded,
+    // which it does in its own time; the text waits until then.
+    m_browser->m_pendingWrite = html;
     m_browser->m_writePending = true;
-    m_browser->m_page->setHtml(html, blankUrl);
+    if (m_browser->m_blankReady)
+        m_browser->sendWrite();
+}
+
+void WebBrowser::sendWrite()
+{
+    // The document's own write: it stays at about:blank, is parsed as it
+    // would be from a file, and is never closed. The script runs in a world
+    // of our own; the page's scripts run in the page's. Opening the document
+    // takes away what earlier scripts had set on it, so the page's extras
+    // follow in the same script, before the engine draws anything.
+    const QString script = QStringLiteral("document.open(); document.write(") + scriptLiteral(m_pendingWrite)
+                           + QStringLiteral(");\n") + scrollScript() + m_page->writtenPageScript();
+    m_pendingWrite.clear();
+    m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [this](const QVariant &) {
+        if (!m_writePending)
+            return;
+        m_writePending = false;
+        emit documentReady();
+    });
+}
+
+QString WebBrowser::scrollScript() const
+{
+    // Hiding the root element's overflow takes away the document's own
+    // scroll bars and leaves those of its text areas; the style sheet is
+    // adopted, so the page's text and elements stay as written.
+    return QStringLiteral(
+               "(function (hide) {"
+               " if (!window.quendlyNoScroll) { window.quendlyNoScroll = new CSSStyleSheet();"
+               "  window.quendlyNoScroll.replaceSync('html { overflow: hidden !important; }'); }"
+               " var others = document.adoptedStyleSheets.filter(function (s) { return s !== window.quendlyNoScroll; });"
+               " document.adoptedStyleSheets = hide ? others.concat([window.quendlyNoScroll]) : others;"
+               "})(%1);\n")
+        .arg(m_hideScrollBars ? QLatin1String("true") : QLatin1String("false"));
 }
 
 void WebBrowser::Body::setScroll(const QString &value)
 {
-    // The engine ignores a body's "scroll" attribute. Hiding the root
-    // element's overflow takes away the document's own scroll bars and
-    // leaves those of its text areas; the style sheet is adopted from a
-    // world of our own, so the page's text and elements stay as written.
-    static const QString name = QStringLiteral("quendly-no-scroll");
-    const bool hide = value.compare(QLatin1String("no"), Qt::CaseInsensitive) == 0;
-    const QString apply = QStringLiteral(
-        "(function (hide) {"
-        " if (!window.quendlyNoScroll) { window.quendlyNoScroll = new CSSStyleSheet();"
-        "  window.quendlyNoScroll.replaceSync('html { overflow: hidden !important; }'); }"
-        " var others = document.adoptedStyleSheets.filter(function (s) { return s !== window.quendlyNoScroll; });"
-        " document.adoptedStyleSheets = hide ? others.concat([window.quendlyNoScroll]) : others;"
-        "})(%1);").arg(hide ? QLatin1String("true") : QLatin1String("false"));
-    QWebEngineScriptCollection &scripts = m_browser->m_page->scripts();
-    for (const QWebEngineScript &old : scripts.find(name))
-        scripts.remove(old);
-    if (hide) {
-        QWebEngineScript script;
-        script.setName(name);
-        script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-        script.setWorldId(QWebEngineScript::ApplicationWorld);
-        script.setRunsOnSubFrames(false);
-        script.setSourceCode(apply);
-        scripts.insert(script);
-    }
-    // A document already there, as when the setting changes after a write.
-    m_browser->m_page->runJavaScript(apply, QWebEngineScript::ApplicationWorld);
+    // The engine ignores a body's "scroll" attribute; the setting is applied
+    // now and again with every write.
+    m_browser->m_hideScrollBars = value.compare(QLatin1String("no"), Qt::CaseInsensitive) == 0;
+    m_browser->m_page->runJavaScript(m_browser->scrollScript(), QWebEngineScript::ApplicationWorld);
 }
 
 } // namespace quendly

@@ -60,8 +60,15 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    void sendWrite();
+    QString scrollScript() const;
+
     BuilderPage *m_page;
+    // The blank document navigate2() asked for has loaded and can be written.
+    bool m_blankReady = false;
     bool m_writePending = false;
+    QString m_pendingWrite;
+    bool m_hideScrollBars = false;
 };
 
 } // namespace quendly
