@@ -12,6 +12,7 @@
 #include <QStackedLayout>
 #include <QWebEngineHttpRequest>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
 #include <QWebEngineSettings>
 
 namespace quendly {
@@ -46,17 +47,17 @@ protected:
     {
         if (!isMainFrame || type == NavigationTypeTyped || type == NavigationTypeReload)
             return true;
-        if ((type == NavigationTypeLinkClicked || type == NavigationTypeFormSubmitted) && m_view->takeUserAction())
-            openInBrowser(url);
+        if (type == NavigationTypeLinkClicked || type == NavigationTypeFormSubmitted)
+            m_view->offerLink(url, type == NavigationTypeFormSubmitted);
         return false;
     }
 
     QWebEnginePage *createWindow(WebWindowType) override
     {
         QPointer<PreviewView> view = m_view;
-        return new WindowRequest(profile(), [view](const QUrl &url, NavigationType) {
-            if (view && view->takeUserAction())
-                openInBrowser(url);
+        return new WindowRequest(profile(), [view](const QUrl &url, NavigationType type) {
+            if (view)
+                view->offerLink(url, type == NavigationTypeFormSubmitted);
         });
     }
 
@@ -87,11 +88,56 @@ PreviewView::PreviewView(QWidget *parent)
 {
 }
 
-bool PreviewView::takeUserAction()
+bool PreviewView::recentAction() const
 {
-    const bool recent = m_userAction.isValid() && m_userAction.elapsed() < userActionMilliseconds;
+    return m_userAction.isValid() && m_userAction.elapsed() < userActionMilliseconds;
+}
+
+void PreviewView::follow(const QUrl &url)
+{
+    // One address for each click or key press.
     m_userAction.invalidate();
-    return recent;
+    m_offered.clear();
+    openInBrowser(url);
+}
+
+void PreviewView::offerLink(const QUrl &url, bool form)
+{
+    if (!recentAction())
+        return;
+    if (form || m_inFrame || (m_targetKnown && url == m_target))
+        return follow(url);
+    if (!m_targetKnown && m_offered.size() < 16)
+        m_offered.append(url);
+}
+
+void PreviewView::noteTarget(const QPoint *point)
+{
+    m_targetKnown = false;
+    m_target.clear();
+    m_inFrame = false;
+    m_offered.clear();
+    const QString where = point ? QStringLiteral("document.elementFromPoint(%1, %2)").arg(point->x()).arg(point->y())
+                                : QStringLiteral("document.activeElement");
+    const QString script = QStringLiteral(
+        "(function () { var e = %1; if (!e) return '';"
+        " if (e.tagName === 'IFRAME' || e.tagName === 'FRAME') return 'frame';"
+        " var a = e.closest('a[href], area[href]'); return a ? 'link ' + a.href : ''; })()").arg(where);
+    QPointer<PreviewView> self = this;
+    page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [self](const QVariant &result) {
+        if (!self)
+            return;
+        const QString target = result.toString();
+        self->m_targetKnown = true;
+        self->m_inFrame = target == QLatin1String("frame");
+        if (target.startsWith(QLatin1String("link ")))
+            self->m_target = QUrl(target.mid(5));
+        const QList<QUrl> offered = std::exchange(self->m_offered, {});
+        for (const QUrl &url : offered) {
+            if (self->recentAction() && (self->m_inFrame || url == self->m_target))
+                return self->follow(url);
+        }
+    });
 }
 
 void PreviewView::childEvent(QChildEvent *event)
@@ -104,14 +150,22 @@ void PreviewView::childEvent(QChildEvent *event)
 
 bool PreviewView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonRelease) {
+    if (event->type() == QEvent::MouseButtonPress) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton || mouse->button() == Qt::MiddleButton) {
+            const QPoint at = mouse->position().toPoint();
+            noteTarget(&at);
+        }
+    } else if (event->type() == QEvent::MouseButtonRelease) {
         const auto button = static_cast<QMouseEvent *>(event)->button();
         if (button == Qt::LeftButton || button == Qt::MiddleButton)
             m_userAction.start();
     } else if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            noteTarget(nullptr);
             m_userAction.start();
+        }
     }
     return QWebEngineView::eventFilter(watched, event);
 }
