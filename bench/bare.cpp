@@ -59,7 +59,9 @@ int main(int argc, char *argv[])
             bench::FrameAfterLoad frame(fresh->view->page());
             fresh->view->setHtml(page, QUrl(QStringLiteral("about:blank")));
             fresh->window->show();
-            current.reset(); // the old window goes as the new one is built
+            // The old window goes once the event loop runs, as the program's does.
+            if (current)
+                current->window.release()->deleteLater();
             if (!frame.wait())
                 return 1;
             out << clock.nsecsElapsed() / 1e6 << Qt::endl;
