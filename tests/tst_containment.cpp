@@ -102,6 +102,15 @@ struct Program
         return previewWindows().last();
     }
 
+    // The same, once the window shows the served store page.
+    PreviewWindow *shownPreview(const QString &code)
+    {
+        PreviewWindow *window = preview(code);
+        if (window && !QTest::qWaitFor([window] { return window->view()->title() == QLatin1String("Preview"); }, 10000))
+            return nullptr;
+        return window;
+    }
+
     // The builder page exactly as it was written, with what was typed.
     void verifyIntact() const
     {
@@ -188,10 +197,9 @@ void TestContainment::hostilePreviewCannotReachTheBuilder()
 {
     UrlCatcher browser;
     Program program;
-    PreviewWindow *window = program.preview(hostileStore);
+    PreviewWindow *window = program.shownPreview(hostileStore);
     QVERIFY(window);
     QWebEngineView *view = window->view();
-    QTRY_COMPARE(view->title(), QStringLiteral("Preview"));
     QTRY_VERIFY(runScript(view->page(), QStringLiteral("!!window.attempts")).toBool());
     // Nothing opened it, so there is nothing to script or navigate back.
     QVERIFY(runScript(view->page(), QStringLiteral("window.attempts.opener")).toBool());
@@ -209,10 +217,9 @@ void TestContainment::previewLinksGoToTheBrowserOnlyWhenClicked()
 {
     UrlCatcher browser;
     Program program;
-    PreviewWindow *window = program.preview(hostileStore);
+    PreviewWindow *window = program.shownPreview(hostileStore);
     QVERIFY(window);
     QWebEngineView *view = window->view();
-    QTRY_COMPARE(view->title(), QStringLiteral("Preview"));
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QTest::qWait(200);
     QCOMPARE(browser.urls, QList<QUrl>());
