@@ -9,6 +9,9 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <memory>
+#include <utility>
+
 namespace quendly {
 namespace {
 
@@ -29,10 +32,11 @@ void identify(const ServiceAddress &where, const QString &host, const std::funct
 {
     auto *socket = new QTcpSocket(qApp);
     auto received = std::make_shared<QByteArray>();
-    auto finish = [socket, received, done](bool ours) {
-        if (socket->property("finished").toBool())
+    auto finished = std::make_shared<bool>(false);
+    // Called once, by whichever of the answer, an error or the time-out comes first.
+    auto finish = [socket, finished, done](bool ours) {
+        if (std::exchange(*finished, true))
             return;
-        socket->setProperty("finished", true);
         socket->abort();
         socket->deleteLater();
         done(ours);
