@@ -4,7 +4,6 @@
 #include "quendly_config.h"
 
 #include <QFile>
-#include <QRegularExpression>
 
 namespace quendly {
 namespace {
@@ -75,25 +74,34 @@ struct Outline
 
 Outline makeOutline()
 {
-    QString joined = declaration;
-    for (const QString &line : storedPageLines())
-        joined += line + lineEnd;
+    const QStringList &lines = storedPageLines();
+    qsizetype length = declaration.size() + closingLine.size();
+    for (const QString &line : lines)
+        length += line.size() + lineEnd.size();
+    QString joined;
+    joined.reserve(length);
+    joined += declaration;
+    for (const QString &line : lines)
+        joined.append(line).append(lineEnd);
     joined += closingLine;
 
+    // A plain scan: this runs once at start-up, where compiling a pattern
+    // would cost more than the search.
     Outline outline;
-    static const QRegularExpression slotPattern(QStringLiteral(R"(@\{(\w+)\})"));
+    const QLatin1String open("@{");
     qsizetype from = 0;
-    for (auto it = slotPattern.globalMatch(joined); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
+    for (qsizetype at = joined.indexOf(open); at >= 0; at = joined.indexOf(open, from)) {
+        const qsizetype close = joined.indexOf(QLatin1Char('}'), at);
+        const QStringView name = close < 0 ? QStringView() : QStringView(joined).sliced(at + 2, close - at - 2);
         int slot = -1;
         for (int i = 0; i < int(std::size(hostSlots)); ++i) {
-            if (match.capturedView(1) == hostSlots[i].name)
+            if (name == hostSlots[i].name)
                 slot = i;
         }
         if (slot < 0)
-            qFatal("builder page names an unknown host: %s", qPrintable(match.captured()));
-        outline.pieces.append({joined.mid(from, match.capturedStart() - from), slot});
-        from = match.capturedEnd();
+            qFatal("builder page names an unknown host: %s", qPrintable(joined.mid(at, 40)));
+        outline.pieces.append({joined.mid(from, at - from), slot});
+        from = close + 1;
     }
     outline.pieces.append({joined.mid(from), -1});
     for (const Piece &piece : std::as_const(outline.pieces))
