@@ -7,8 +7,23 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    return probe.serverPort();
+}
+
+bool portTaken(quint16 port)
+{
+    // Binding fails while a listener holds the port, reuse hint or not.
+    return !QTcpSocket().bind(QHostAddress::LocalHost, port);
+}
 
 UrlCatcher::UrlCatcher()
 {

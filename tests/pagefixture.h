@@ -27,6 +27,11 @@ public slots:
     void open(const QUrl &url) { urls.append(url); }
 };
 
+// A loopback port nobody listens on right now.
+quint16 freePort();
+// Whether something listens on a loopback port.
+bool portTaken(quint16 port);
+
 // What the generation leaves behind, read from the page.
 struct Generated
 {

@@ -28,12 +28,6 @@ using namespace quendly;
 
 namespace {
 
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return probe.serverPort();
-}
 
 // The program's visible top-level windows of one kind.
 template <typename Window>
@@ -337,7 +331,7 @@ void TestContainment::previewUsesWhicheverInstanceServes()
     QProcess first;
     first.start(QStringLiteral(QUENDLY_PREVIEW_BINARY), {QStringLiteral("127.0.0.1:%1").arg(port)});
     QVERIFY(first.waitForStarted());
-    QTRY_VERIFY(!QTcpSocket().bind(QHostAddress::LocalHost, port));
+    QTRY_VERIFY(portTaken(port));
     Program program(port);
     PreviewWindow *viaFirst = program.preview();
     QVERIFY(viaFirst);

@@ -132,13 +132,6 @@ QByteArray postHead(const QByteArray &headers)
     return "POST /preview.php HTTP/1.1\r\nHost: x\r\n" + headers + "\r\n";
 }
 
-// A port nobody listens on right now.
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return probe.serverPort();
-}
 
 } // namespace
 
@@ -367,7 +360,7 @@ void TestPreview::standaloneServiceKeepsServingAtItsDescriptorLimit()
                                           QStringLiteral(QUENDLY_PREVIEW_BINARY),
                                           QStringLiteral("127.0.0.1:%1").arg(port)});
     QVERIFY(server.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(QTcpSocket().bind(QHostAddress::LocalHost, port) == false, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(portTaken(port), 5000);
     std::vector<std::unique_ptr<Connection>> slow;
     for (int i = 0; i < 200; ++i) {
         slow.push_back(std::make_unique<Connection>(port));
@@ -493,7 +486,7 @@ void TestPreview::previewButtonOpensTheServedStore()
             [&opened](QWebEngineView *view) { opened.append(view); });
 
     // The service starts with the first press of Preview, not before.
-    QVERIFY(QTcpSocket().bind(QHostAddress::LocalHost, port));
+    QVERIFY(!portTaken(port));
     QWebEnginePage *page = form->browser()->page();
     runScript(page, QStringLiteral("document.myform.usamzcat.value = 'Watches'; generatecode();"
                                    "document.myform.PB.click();"));
