@@ -7,11 +7,11 @@
 //   quendly-bench startup|rest|service  one part
 //   quendly-bench child program         (internal) the program: "ready" at its first frame, then waits
 //   quendly-bench child compose         (internal) times the first composition of a fresh process
+#include "application.h"
 #include "builderpage.h"
 #include "composer.h"
-#include "fatalerror.h"
-#include "form1.h"
 #include "frames.h"
+#include "mainwindow.h"
 #include "measure.h"
 #include "previewwindow.h"
 #include "servicebench.h"
@@ -72,11 +72,11 @@ HostConfig benchConfig()
     return config;
 }
 
-// Shows a program window as main() does and waits for its first frame
+// Shows the program's window as main() does and waits for its first frame
 // after the page's load.
-Form1 *showProgram(const HostConfig &config)
+MainWindow *showProgram(Application &program)
 {
-    Form1 *form = Form1::showNew(config);
+    MainWindow *form = program.showMainWindow();
     bench::FrameAfterLoad frame(form->browser()->page(), false);
     QObject::connect(form->browser(), &WebBrowser::documentReady, form, [&frame] { frame.loaded(); });
     if (!frame.wait())
@@ -84,18 +84,22 @@ Form1 *showProgram(const HostConfig &config)
     return form;
 }
 
-// "Build a new Store" on `form`, until the fresh window's first frame.
-Form1 *rebuild(Form1 *form)
+// "Build a new Store" on the program's window, until the fresh window's first frame.
+MainWindow *rebuild(Application &program)
 {
-    Form1 *fresh = nullptr;
+    MainWindow *form = program.mainWindow();
+    MainWindow *fresh = nullptr;
     std::unique_ptr<bench::FrameAfterLoad> frame;
-    QObject::connect(form, &Form1::replaced, [&](Form1 *f) {
+    const auto connection = QObject::connect(&program, &Application::mainWindowReplaced, [&](MainWindow *f) {
         fresh = f;
         frame = std::make_unique<bench::FrameAfterLoad>(f->browser()->page(), false);
         QObject::connect(f->browser(), &WebBrowser::documentReady, f, [&frame] { frame->loaded(); });
     });
     form->findChild<QPushButton *>(QStringLiteral("Command2"))->click();
-    if (!fresh || !frame->wait())
+    while (!fresh)
+        settle(1);
+    QObject::disconnect(connection);
+    if (!frame->wait())
         qFatal("Build a new Store did not draw a fresh page");
     return fresh;
 }
@@ -119,7 +123,8 @@ int child(const QString &which)
     QApplication app(argc, argv);
     // As main() does.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/host/quendly.ico")));
-    showProgram(HostConfig::configured());
+    Application program(HostConfig::configured());
+    showProgram(program);
     out << "ready" << Qt::endl;
     return bench::waitForEndOfInput();
 }
@@ -258,7 +263,8 @@ void generation()
     // A press of "Generate HTML Code" until the code window has been laid
     // out, timed in the page. The page's clock ticks in 100 us steps, so each
     // sample is the mean of ten presses in a row.
-    std::unique_ptr<Form1> form(showProgram(benchConfig()));
+    Application program(benchConfig());
+    MainWindow *form = showProgram(program);
     QWebEnginePage *page = form->browser()->page();
     runScript(page, QStringLiteral("document.myform.storetype.value = 'ebayamazon'; changemystore();"
                                    "document.myform.uscat.value = '281'; document.myform.usamzcat.value = 'Jewelry';"));
@@ -291,13 +297,14 @@ void rebuilds()
     // Build a new Store against a bare view making a new view and writing
     // the same page, both in a process that is already running.
     constexpr int times = 100;
-    Form1 *form = showProgram(benchConfig());
+    Application program(benchConfig());
+    showProgram(program);
     QList<double> programMs;
     double after10 = 0, after100 = 0;
     for (int i = 1; i <= times; ++i) {
         QElapsedTimer clock;
         clock.start();
-        form = rebuild(form);
+        rebuild(program);
         programMs.append(clock.nsecsElapsed() / 1e6);
         if (i == 10 || i == times) {
             // Let the old windows' parts go before looking at memory.
@@ -305,7 +312,6 @@ void rebuilds()
             (i == 10 ? after10 : after100) = bench::treeProportionalKiB(QCoreApplication::applicationPid());
         }
     }
-    delete form;
     QProcess bare;
     bare.setStandardErrorFile(QProcess::nullDevice());
     bare.start(QStringLiteral(QUENDLY_BARE_BINARY), {QStringLiteral("rebuild"), pageFile(), QString::number(times)});
@@ -329,11 +335,12 @@ void rebuilds()
 void previewWindow()
 {
     // What a preview window adds: a window, and a render process of its own.
-    std::unique_ptr<Form1> form(showProgram(benchConfig()));
+    Application program(benchConfig());
+    MainWindow *form = showProgram(program);
     settle(500);
     const double before = bench::treeProportionalKiB(QCoreApplication::applicationPid()) / 1024.0;
     QWebEngineView *view = nullptr;
-    QObject::connect(form->browser()->builderPage(), &BuilderPage::windowOpened, [&view](QWebEngineView *v) { view = v; });
+    QObject::connect(&program, &Application::previewOpened, [&view](PreviewWindow *w) { view = w->view(); });
     runScript(form->browser()->page(), QStringLiteral("document.myform.usamzcat.value = 'Jewelry'; generatecode();"
                                                       "document.myform.PB.click();"));
     QElapsedTimer waited;
@@ -345,7 +352,6 @@ void previewWindow()
     settle(1000);
     const double after = bench::treeProportionalKiB(QCoreApplication::applicationPid()) / 1024.0;
     row(QStringLiteral("a preview window, own render process (PSS, MiB)"), QStringLiteral("+") + num(after - before, 1));
-    delete view->window();
     out.flush();
 }
 
@@ -354,8 +360,8 @@ void soak()
     // A long session: 200 rounds of typing a keyword, generating, copying,
     // closing, About and X, and Build a new Store, in one process.
     int scriptErrors = 0, failures = 0;
-    setFatalErrorHandler([&failures](const QString &) { ++failures; });
-    Form1 *form = showProgram(benchConfig());
+    Application program(benchConfig(), {{}, [&failures](const QString &) { ++failures; }, 0});
+    MainWindow *form = showProgram(program);
     double after20 = 0, after200 = 0;
     QElapsedTimer clock;
     clock.start();
@@ -373,7 +379,7 @@ void soak()
             qFatal("round %d generated no code", round);
         form->findChild<QPushButton *>(QStringLiteral("Command1"))->click();
         form->findChild<QPushButton *>(QStringLiteral("Command5"))->click();
-        form = rebuild(form);
+        form = rebuild(program);
         if (round == 20 || round == 200) {
             settle(500);
             (round == 20 ? after20 : after200) = bench::treeProportionalKiB(QCoreApplication::applicationPid());
@@ -385,8 +391,6 @@ void soak()
         num(after20 / 1024.0, 1) + QStringLiteral(" / ") + num(after200 / 1024.0, 1));
     goals.append({QStringLiteral("soak-memory-200-vs-20-rounds"), after200 / after20, 1.05});
     goals.append({QStringLiteral("soak-script-errors-and-failures"), double(scriptErrors + failures), 0});
-    setFatalErrorHandler({});
-    delete form;
     out.flush();
 }
 

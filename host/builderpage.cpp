@@ -1,7 +1,8 @@
 #include "builderpage.h"
 
-#include "previewopener.h"
-#include "previewwindow.h"
+#include "hostscripts.h"
+#include "logging.h"
+#include "windowrequest.h"
 
 #include <QFontInfo>
 #include <QMessageBox>
@@ -14,71 +15,10 @@
 namespace quendly {
 namespace {
 
-BuilderPage::AlertHandler &alertHandler()
-{
-    static BuilderPage::AlertHandler handler;
-    return handler;
-}
-
-// Text areas of the page script's browser offer createTextRange(), whose
-// execCommand("Copy") puts the range's text on the clipboard. Chromium has
-// neither, so the page gets a small stand-in before any of its own script runs.
-const char textRangeScript[] = R"JS(
-(function () {
-    if (HTMLTextAreaElement.prototype.createTextRange)
-        return;
-    HTMLTextAreaElement.prototype.createTextRange = function () {
-        var text = this.value;
-        return {
-            text: text,
-            execCommand: function (command) {
-                if (String(command).toLowerCase() !== "copy")
-                    return false;
-                var put = function (event) {
-                    event.clipboardData.setData("text/plain", text);
-                    event.preventDefault();
-                };
-                document.addEventListener("copy", put, true);
-                try {
-                    return document.execCommand("copy");
-                } finally {
-                    document.removeEventListener("copy", put, true);
-                }
-            }
-        };
-    };
-})();
-)JS";
-
-// Tab from the page's last field, or Shift+Tab from its first, hands the
-// focus back to the window; the engine does not pass that on to Qt here, so
-// this script, in a world of its own, keeps the key from the page and says so.
-const char tabEdgesScript[] = R"JS(
-(function () {
-    function stops() {
-        return Array.prototype.filter.call(document.querySelectorAll("input, select, textarea, button, a[href]"),
-            function (e) {
-                if (e.disabled || e.type === "hidden" || e.tabIndex < 0 || !e.getClientRects().length)
-                    return false;
-                var style = getComputedStyle(e);
-                return style.visibility === "visible" && style.display !== "none";
-            });
-    }
-    window.addEventListener("keydown", function (event) {
-        if (event.key !== "Tab" || event.altKey || event.ctrlKey || event.metaKey || event.defaultPrevented)
-            return;
-        var all = stops(), at = all.indexOf(document.activeElement);
-        if (event.shiftKey ? at > 0 : at < all.length - 1 && (at >= 0 || all.length))
-            return;
-        event.preventDefault();
-        console.info("@TOKEN@" + (event.shiftKey ? "back" : "on"));
-    }, true);
-})();
-)JS";
+// What the tab-edges script writes on the console when the focus leaves.
+const QLatin1String leaveToken("quendly-focus-leaves-page:");
 
 } // namespace
-
-const QString BuilderPage::leaveToken = QStringLiteral("quendly-focus-leaves-page:");
 
 BuilderPage::BuilderPage(QObject *parent)
     : QWebEnginePage(parent)
@@ -96,72 +36,74 @@ BuilderPage::BuilderPage(QObject *parent)
     textRange.setInjectionPoint(QWebEngineScript::DocumentCreation);
     textRange.setWorldId(QWebEngineScript::MainWorld);
     textRange.setRunsOnSubFrames(false);
-    textRange.setSourceCode(QString::fromLatin1(textRangeScript));
+    textRange.setSourceCode(hostScript("text-range"));
     scripts().insert(textRange);
 }
 
 QString BuilderPage::writtenPageScript() const
 {
-    return QString::fromLatin1(tabEdgesScript).replace(QLatin1String("@TOKEN@"), leaveToken);
-}
-
-void BuilderPage::setAlertHandler(AlertHandler handler)
-{
-    alertHandler() = std::move(handler);
+    return hostScript("tab-edges");
 }
 
 void BuilderPage::javaScriptAlert(const QUrl &, const QString &message)
 {
-    if (alertHandler()) {
-        alertHandler()(message);
+    if (m_alertHandler) {
+        m_alertHandler(message);
         return;
     }
     QMessageBox::warning(QWebEngineView::forPage(this), QStringLiteral("Quendly"), message);
 }
 
-void BuilderPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
-                                           const QString &message, int lineNumber,
-                                           const QString &sourceID)
+void BuilderPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
+                                           int lineNumber, const QString &sourceID)
 {
     if (level == InfoMessageLevel && message.startsWith(leaveToken)) {
         emit focusLeaving(message.mid(leaveToken.size()) == QLatin1String("on"));
         return;
     }
-    if (level == ErrorMessageLevel)
+    if (level == ErrorMessageLevel) {
+        qCWarning(lcPage).noquote() << "script error, line" << lineNumber << ":" << message;
         emit scriptError(message, lineNumber);
+    }
     QWebEnginePage::javaScriptConsoleMessage(level, message, lineNumber, sourceID);
 }
 
 QWebEnginePage *BuilderPage::createWindow(WebWindowType)
 {
     // The window's first navigation tells what asked for it. Only the
-    // preview form's post gets a window, and that is a preview window of its
-    // own making, with no tie back to this page.
+    // preview form's post goes on, as a request to the host; nothing else
+    // the page or its windows open is shown.
     QPointer<BuilderPage> self = this;
-    return new WindowRequest(profile(), [self](const QUrl &url, NavigationType type) {
-        if (self && type == NavigationTypeFormSubmitted)
-            self->postPreview(url);
+    return new WindowRequest(profile(), this, [self](const QUrl &url, NavigationType type) {
+        if (!self)
+            return;
+        if (type == NavigationTypeFormSubmitted)
+            self->readPreviewForm(url);
+        else
+            qCInfo(lcPage) << "the page asked for a window it does not get:" << url.toDisplayString();
     });
 }
 
-void BuilderPage::postPreview(const QUrl &action)
+void BuilderPage::readPreviewForm(const QUrl &action)
 {
-    // The form as the engine sends it (line breaks as CR LF, UTF-8), read in
-    // a world of our own so that nothing the page defines takes part.
-    const QString read = QStringLiteral(
-        "(function () { var form = document.querySelector('form[name=previewform]'), body = new URLSearchParams();"
-        " new FormData(form).forEach(function (value, name) {"
-        "  body.append(name, String(value).replace(/\\r\\n|\\r|\\n/g, '\\r\\n')); });"
-        " return [form.action, body.toString()]; })()");
-    runJavaScript(read, QWebEngineScript::ApplicationWorld, [this, action](const QVariant &result) {
-        const QVariantList values = result.toList();
-        if (values.size() != 2 || QUrl(values[0].toString()) != action)
-            return;
-        openPreview(action, values[1].toString().toUtf8(), [self = QPointer<BuilderPage>(this)](PreviewWindow *window) {
-            if (self)
-                emit self->windowOpened(window->view());
-        });
-    });
+    QPointer<BuilderPage> self = this;
+    runJavaScript(hostScript("read-preview-form"), QWebEngineScript::ApplicationWorld,
+                  [self, action](const QVariant &result) {
+                      if (!self)
+                          return;
+                      const QVariantList values = result.toList();
+                      if (values.size() != 2) {
+                          qCWarning(lcPage) << "Preview cannot go on: the page has no preview form to read";
+                          return;
+                      }
+                      if (QUrl(values[0].toString()) != action) {
+                          qCWarning(lcPage) << "Preview cannot go on: a form for"
+                                            << action.toDisplayString() << "was posted, but the preview form is for"
+                                            << values[0].toString();
+                          return;
+                      }
+                      emit self->previewRequested(action, values[1].toString().toUtf8());
+                  });
 }
 
 void BuilderPage::triggerAction(WebAction action, bool checked)

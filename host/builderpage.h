@@ -4,15 +4,14 @@
 
 #include <functional>
 
-class QWebEngineView;
-
 namespace quendly {
 
 // The engine page that holds the builder page. It gives the page script the
 // few things it expects of its browser: text ranges that copy to the
-// clipboard, modal alerts, and a new window for the preview form's post. It
-// keeps the written page in place: no link, script, form or reload, from the
-// page or from any window it opened, takes it elsewhere.
+// clipboard, modal alerts, and the preview form's post, which it hands to
+// the host as a request instead of loading it. It keeps the written page in
+// place: no link, script, form or reload, from the page or from any window
+// it opened, takes it elsewhere.
 class BuilderPage final : public QWebEnginePage
 {
     Q_OBJECT
@@ -29,16 +28,18 @@ public:
     // the host writes from.
     QString writtenPageScript() const;
 
-    // Tests record alerts instead of showing a modal box nobody will close.
-    static void setAlertHandler(AlertHandler handler);
+    // Where the page's alerts go instead of a modal message box (tests
+    // record them, as nobody would close the box).
+    void setAlertHandler(AlertHandler handler) { m_alertHandler = std::move(handler); }
 
 signals:
     // A script error reported by the engine (uncaught exception, syntax error).
     void scriptError(const QString &message, int line);
     // Tab (`forward`) or Shift+Tab left the page's first or last field.
     void focusLeaving(bool forward);
-    // The preview form's post opened a window to show its answer.
-    void windowOpened(QWebEngineView *view);
+    // The preview form was posted: `formBody` is the form as the engine
+    // would send it to `action`.
+    void previewRequested(const QUrl &action, const QByteArray &formBody);
 
 protected:
     void javaScriptAlert(const QUrl &securityOrigin, const QString &message) override;
@@ -48,8 +49,9 @@ protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
 
 private:
-    static const QString leaveToken;
-    void postPreview(const QUrl &action);
+    void readPreviewForm(const QUrl &action);
+
+    AlertHandler m_alertHandler;
 };
 
 } // namespace quendly

@@ -1,105 +1,70 @@
 #pragma once
 
-#include <QElapsedTimer>
+#include "previewdialog.h"
+
+#include <QList>
+#include <QPair>
+#include <QPointer>
 #include <QUrl>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 #include <QWidget>
 
-#include <functional>
-
+class QEventLoop;
 class QLabel;
 class QStackedLayout;
 class QWebEngineProfile;
+class QWebEngineView;
 
 namespace quendly {
 
-// A page that stands in for a window a page asked for. It shows nothing:
-// the first navigation the engine starts in it is handed to `decide` and
-// refused, and the stand-in goes.
-class WindowRequest final : public QWebEnginePage
-{
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(WindowRequest)
-
-public:
-    using Decide = std::function<void(const QUrl &url, NavigationType type)>;
-    WindowRequest(QWebEngineProfile *profile, Decide decide);
-
-protected:
-    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
-
-private:
-    Decide m_decide;
-};
-
-// The view of a preview. It knows when its user last clicked or pressed a
-// key in it, and which link that was on: a link the page follows is handed
-// to the default browser only if it is that one (or the click was inside a
-// frame, whose links it cannot see), once for each such action, so that a
-// page's script cannot open addresses of its own.
-class PreviewView final : public QWebEngineView
-{
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(PreviewView)
-
-public:
-    explicit PreviewView(QWidget *parent = nullptr);
-
-    // A link (or, with `form`, a form) the page would follow: it goes to the
-    // default browser once a click or key press of the last second is known
-    // to have been on it, now or when the page has said what was clicked.
-    void offerLink(const QUrl &url, bool form);
-
-protected:
-    void childEvent(QChildEvent *event) override;
-    void contextMenuEvent(QContextMenuEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    // Asks the page which link the action at `point` (or its focus) is on.
-    void noteTarget(const QPoint *point);
-
-    bool recentAction() const;
-    void follow(const QUrl &url);
-
-    QElapsedTimer m_userAction;
-    bool m_targetKnown = false;
-    QUrl m_target;
-    bool m_inFrame = false;
-    // Links offered before the page said what was clicked.
-    QList<QUrl> m_offered;
-};
+class PreviewView;
 
 // A top-level window for a store preview, apart from the builder page: its
-// page runs in a browser profile, and so a render process, of its own, has
+// page runs in the preview profile, and so a render process, of its own, has
 // no window that opened it, opens no windows, and sends the links its user
-// follows to the default browser. Closing it frees it and leaves the program
-// running.
+// follows to the default browser. Its page's dialogs hold up only this
+// window. Closing it frees it and leaves the program running.
 class PreviewWindow final : public QWidget
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PreviewWindow)
 
 public:
-    explicit PreviewWindow(QWidget *parent = nullptr);
+    explicit PreviewWindow(QWebEngineProfile *profile, QWidget *parent = nullptr);
+    ~PreviewWindow() override;
 
-    QWebEngineView *view() const { return m_view; }
+    QWebEngineView *view() const;
     // The words shown in place of the page, if any.
     QString message() const;
+    // The page's dialog now shown, if any.
+    PreviewDialog *dialog() const { return m_dialog; }
 
-    // Shows the answer to a form post.
-    void post(const QUrl &action, const QByteArray &formBody);
+    // Shows the answer to a form post; `headers` go with the request.
+    void post(const QUrl &action, const QByteArray &formBody,
+              const QList<QPair<QByteArray, QByteArray>> &headers = {});
     // Shows a message in place of the page.
     void showMessage(const QString &text);
 
-    // The profile every preview page lives in.
-    static QWebEngineProfile *profile();
+    // Shows one of the page's dialogs and waits for its answer, while the
+    // rest of the program goes on. Returns false, at once, once the user has
+    // stopped the page's dialogs or is closing the window.
+    bool runDialog(PreviewDialog::Kind kind, const QString &message, const QString &defaultText, QString *result);
+
+signals:
+    // A dialog of the page is shown.
+    void dialogShown(PreviewDialog *dialog);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     PreviewView *m_view;
     QLabel *m_message;
     QStackedLayout *m_stack;
+    int m_dialogsShown = 0;
+    bool m_dialogsStopped = false;
+    bool m_closing = false;
+    QPointer<PreviewDialog> m_dialog;
+    QEventLoop *m_dialogLoop = nullptr;
 };
 
 } // namespace quendly

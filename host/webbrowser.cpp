@@ -1,13 +1,22 @@
 #include "webbrowser.h"
 
 #include "builderpage.h"
+#include "hostscripts.h"
+#include "logging.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QWebEngineScript>
 
 namespace quendly {
 namespace {
+
+const QUrl &blankDocument()
+{
+    static const QUrl blank(QStringLiteral("about:blank"));
+    return blank;
+}
 
 // A JavaScript string literal in single quotes holding exactly `text`.
 QString scriptLiteral(const QString &text)
@@ -38,11 +47,21 @@ WebBrowser::WebBrowser(QWidget *parent)
 {
     setPage(m_page);
     connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
-        if (!ok || m_blankReady || m_page->url() != QUrl(QStringLiteral("about:blank")))
+        if (!m_writePending || m_blankReady || m_page->url() != blankDocument())
             return;
+        if (!ok) {
+            // A newer write's blank document is on its way: this one was
+            // only cut short by it.
+            if (m_page->isLoading())
+                return;
+            m_writePending = false;
+            m_pendingWrite.clear();
+            qCWarning(lcHost) << "the blank document to write the page into did not load";
+            emit writeFailed(tr("The blank document to write the page into did not load."));
+            return;
+        }
         m_blankReady = true;
-        if (m_writePending)
-            sendWrite();
+        sendWrite();
     });
     // Only while the page has the keyboard: a late word must not move the
     // focus on from wherever the user has put it since.
@@ -66,6 +85,9 @@ WebBrowser::WebBrowser(QWidget *parent)
 
 WebBrowser::~WebBrowser()
 {
+    // The engine answers a write still under way, with nothing, while its
+    // page goes; that answer must not be taken for a written document.
+    m_closing = true;
     // The page must go before the view it renders into.
     delete m_page;
 }
@@ -88,26 +110,22 @@ void WebBrowser::contextMenuEvent(QContextMenuEvent *event)
     menu->popup(event->globalPos());
 }
 
-void WebBrowser::navigate2(const QUrl &url)
+void WebBrowser::writeDocument(const QString &html, ScrollBars scrollBars)
 {
-    m_blankReady = false;
-    m_writePending = false;
-    m_page->load(url);
-}
-
-WebBrowser::Document WebBrowser::document()
-{
-    return Document(this);
-}
-
-void WebBrowser::Document::write(const QString &html)
-{
+    ++m_generation;
+    m_scrollBars = scrollBars;
     // The engine can write into the blank document only once it has loaded,
     // which it does in its own time; the text waits until then.
-    m_browser->m_pendingWrite = html;
-    m_browser->m_writePending = true;
-    if (m_browser->m_blankReady)
-        m_browser->sendWrite();
+    m_blankReady = false;
+    m_writePending = true;
+    m_pendingWrite = html;
+    m_page->load(blankDocument());
+}
+
+void WebBrowser::setScrollBars(ScrollBars scrollBars)
+{
+    m_scrollBars = scrollBars;
+    m_page->runJavaScript(scrollScript(), QWebEngineScript::ApplicationWorld);
 }
 
 void WebBrowser::sendWrite()
@@ -116,39 +134,32 @@ void WebBrowser::sendWrite()
     // would be from a file, and is never closed. The script runs in a world
     // of our own; the page's scripts run in the page's. Opening the document
     // takes away what earlier scripts had set on it, so the page's extras
-    // follow in the same script, before the engine draws anything.
+    // follow in the same script, before the engine draws anything. Its last
+    // value, true, says that all of it ran.
     const QString script = QStringLiteral("document.open(); document.write(") + scriptLiteral(m_pendingWrite)
-                           + QStringLiteral(");\n") + scrollScript() + m_page->writtenPageScript();
+                           + QStringLiteral(");\n") + scrollScript() + m_page->writtenPageScript()
+                           + QStringLiteral(";\ntrue");
     m_pendingWrite.clear();
-    m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [this](const QVariant &) {
-        if (!m_writePending)
+    QPointer<WebBrowser> self = this;
+    const quint64 generation = m_generation;
+    m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [self, generation](const QVariant &result) {
+        if (!self || self->m_closing || generation != self->m_generation || !self->m_writePending)
             return;
-        m_writePending = false;
-        emit documentReady();
+        self->m_writePending = false;
+        if (result.toBool()) {
+            emit self->documentReady();
+            return;
+        }
+        qCWarning(lcHost) << "the page's write did not finish";
+        emit self->writeFailed(tr("The page could not be written into the browser component."));
     });
 }
 
 QString WebBrowser::scrollScript() const
 {
-    // Hiding the root element's overflow takes away the document's own
-    // scroll bars and leaves those of its text areas; the style sheet is
-    // adopted, so the page's text and elements stay as written.
-    return QStringLiteral(
-               "(function (hide) {"
-               " if (!window.quendlyNoScroll) { window.quendlyNoScroll = new CSSStyleSheet();"
-               "  window.quendlyNoScroll.replaceSync('html { overflow: hidden !important; }'); }"
-               " var others = document.adoptedStyleSheets.filter(function (s) { return s !== window.quendlyNoScroll; });"
-               " document.adoptedStyleSheets = hide ? others.concat([window.quendlyNoScroll]) : others;"
-               "})(%1);\n")
-        .arg(m_hideScrollBars ? QLatin1String("true") : QLatin1String("false"));
-}
-
-void WebBrowser::Body::setScroll(const QString &value)
-{
-    // The engine ignores a body's "scroll" attribute; the setting is applied
-    // now and again with every write.
-    m_browser->m_hideScrollBars = value.compare(QLatin1String("no"), Qt::CaseInsensitive) == 0;
-    m_browser->m_page->runJavaScript(m_browser->scrollScript(), QWebEngineScript::ApplicationWorld);
+    return hostScript("scroll-bars") + QLatin1Char('(')
+           + (m_scrollBars == ScrollBars::Hidden ? QLatin1String("true") : QLatin1String("false"))
+           + QStringLiteral(");\n");
 }
 
 } // namespace quendly

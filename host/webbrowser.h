@@ -6,52 +6,39 @@ namespace quendly {
 
 class BuilderPage;
 
-// The embedded browser component of the main window, with the few operations
-// the window relies on: show or hide it, navigate to a blank document, write
-// one whole document into it, and switch its scroll bars off.
+// The main window's embedded browser: it shows one document that the host
+// writes into it whole, with the page's own scroll bars hidden or shown.
+//
+// What the window's load sequence asks of its browser component maps here:
+// navigate to "about:blank", then write the whole page into that document
+// with its own write and leave it open, then set the body's scroll attribute
+// to "no" — all three are writeDocument(page, ScrollBars::Hidden).
 class WebBrowser final : public QWebEngineView
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(WebBrowser)
 
 public:
-    class Body
-    {
-    public:
-        // "no" removes the page's scroll bars; any other value shows them.
-        void setScroll(const QString &value);
-
-    private:
-        friend class WebBrowser;
-        explicit Body(WebBrowser *browser) : m_browser(browser) {}
-        WebBrowser *m_browser;
-    };
-
-    class Document
-    {
-    public:
-        // Parses the text as the document's whole content. The document is
-        // left open; nothing is written after it.
-        void write(const QString &html);
-        Body body() const { return Body(m_browser); }
-
-    private:
-        friend class WebBrowser;
-        explicit Document(WebBrowser *browser) : m_browser(browser) {}
-        WebBrowser *m_browser;
-    };
+    enum class ScrollBars { Shown, Hidden };
 
     explicit WebBrowser(QWidget *parent = nullptr);
     ~WebBrowser() override;
 
     BuilderPage *builderPage() const { return m_page; }
 
-    void navigate2(const QUrl &url);
-    Document document();
+    // Replaces whatever is shown with a blank document, parses `html` into it
+    // as the document's whole content and leaves it open. A later write
+    // supersedes one still under way: only the last is ever reported.
+    void writeDocument(const QString &html, ScrollBars scrollBars);
+    // Hides or shows the page's scroll bars now and for every later write.
+    void setScrollBars(ScrollBars scrollBars);
 
 signals:
     // The document written last has been parsed and its scripts have run.
     void documentReady();
+    // The document written last could not be written: the blank document did
+    // not load, or the write did not finish.
+    void writeFailed(const QString &reason);
     // The component failed in a way the program cannot go on from.
     void failed(const QString &error);
 
@@ -64,11 +51,15 @@ private:
     QString scrollScript() const;
 
     BuilderPage *m_page;
-    // The blank document navigate2() asked for has loaded and can be written.
+    // Counts writes: a write's answer that comes after a newer write began,
+    // or after the browser began to go, is for a document nobody waits for.
+    quint64 m_generation = 0;
+    bool m_closing = false;
+    // The blank document of the current write has loaded and can be written.
     bool m_blankReady = false;
     bool m_writePending = false;
     QString m_pendingWrite;
-    bool m_hideScrollBars = false;
+    ScrollBars m_scrollBars = ScrollBars::Shown;
 };
 
 } // namespace quendly

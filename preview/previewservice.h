@@ -1,37 +1,21 @@
 #pragma once
 
-#include <QHostAddress>
+#include "previewpage.h"
+#include "serviceaddress.h"
+
 #include <QObject>
 
 #include <chrono>
 #include <memory>
-#include <optional>
 
 namespace quendly {
 
-// The store page that posted preview code stands for: the code with its
-// escape tokens turned into characters, wrapped the way generation wraps it,
-// titled "Preview". Form encoding sends line breaks as CR LF; they are read
-// back as the LF the code was made with. The head carries a small script that
-// puts a box naming the widget and its host where a widget's script cannot
-// be loaded; the body is the store code and nothing else.
-QByteArray previewPage(const QString &previewCode);
-
-// An address and port to serve on, from "ADDRESS:PORT" ("127.0.0.1:8647",
-// "[::1]:8647", "localhost:8647"). Host names other than localhost are not
-// looked up.
-struct ServiceAddress
-{
-    QHostAddress address;
-    quint16 port = 0;
-
-    static std::optional<ServiceAddress> parse(const QString &text);
-};
-
-// Every answer of the service carries this header, so that a program can
-// tell the preview service from whatever else may hold its port.
+// Every answer the service itself makes carries this header. (Answers that
+// the HTTP library makes on its own, to requests it cannot parse, do not.)
 inline constexpr char serviceHeader[] = "X-Preview-Service";
 inline constexpr char serviceHeaderValue[] = "Quendly";
+// A service started with a key answers only requests that carry it here.
+inline constexpr char serviceKeyHeader[] = "X-Preview-Key";
 
 // What a client may ask of the service, on every request of every connection.
 struct ServiceLimits
@@ -46,8 +30,11 @@ struct ServiceLimits
 };
 
 // Answers POST /preview.php, whose form field "preview" holds preview code,
-// with the store page. The HTTP work runs on a thread of its own; nothing of
-// it reaches the thread that owns the service.
+// with the store page, in a sandbox of its own origin. Requests that a web
+// browser marks as coming from a page (another site's form, or a preview
+// posting to itself) are refused; with a key, so is every request that does
+// not carry it. The HTTP work runs on threads of its own; nothing of it
+// reaches the thread that owns the service.
 class PreviewService final : public QObject
 {
     Q_OBJECT
@@ -59,10 +46,15 @@ public:
     // A connection's memory for its request line and headers; a request
     // whose headers do not fit is refused.
     static constexpr qsizetype maxHeaderBytes = 20 * 1024;
+    // The policy every served page gets: scripts, forms and popups work, but
+    // the page's origin is its own, unique and opaque, so no preview reaches
+    // another's storage or any cookie of the service's host.
+    static constexpr char pagePolicy[] = "sandbox allow-scripts allow-forms allow-popups";
 
-    enum class ListenError { None, AddressInUse, NotLocalAddress, PermissionDenied, Other };
+    using ListenError = quendly::ListenError;
 
-    explicit PreviewService(QObject *parent = nullptr, const ServiceLimits &limits = {});
+    explicit PreviewService(QObject *parent = nullptr, const ServiceLimits &limits = {},
+                            const QByteArray &key = {});
     ~PreviewService() override;
 
     bool listen(const ServiceAddress &where);
@@ -75,10 +67,5 @@ private:
     class Server;
     std::unique_ptr<Server> m_server;
 };
-
-// Starts a service in-process when the configured preview host is a loopback
-// address and nothing holds that address yet. Returns null when the host is
-// elsewhere or the address is taken.
-PreviewService *startLocalPreviewService(const QString &previewHost, QObject *parent);
 
 } // namespace quendly

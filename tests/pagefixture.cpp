@@ -41,25 +41,21 @@ PageFixture::PageFixture(const quendly::PageHosts &hosts, bool keepScrollBars)
     m_window->resize(643, 426);
     m_browser = new quendly::WebBrowser(m_window.get());
     m_browser->setGeometry(0, 25, 643, 337);
-    quendly::BuilderPage::setAlertHandler([this](const QString &message) { alerts.append(message); });
+    m_browser->builderPage()->setAlertHandler([this](const QString &message) { alerts.append(message); });
     QObject::connect(m_browser->builderPage(), &quendly::BuilderPage::scriptError,
                      [this](const QString &message, int line) {
                          scriptErrors.append(QStringLiteral("%1 (line %2)").arg(message).arg(line));
                      });
     m_window->show();
     QSignalSpy ready(m_browser, &quendly::WebBrowser::documentReady);
-    m_browser->navigate2(QUrl(QStringLiteral("about:blank")));
-    m_browser->document().write(quendly::composeBuilderPage(hosts));
-    if (!keepScrollBars)
-        m_browser->document().body().setScroll(QStringLiteral("no"));
+    m_browser->writeDocument(quendly::composeBuilderPage(hosts), keepScrollBars
+                                                                    ? quendly::WebBrowser::ScrollBars::Shown
+                                                                    : quendly::WebBrowser::ScrollBars::Hidden);
     if (!ready.wait(30000))
         qFatal("the builder page did not finish loading");
 }
 
-PageFixture::~PageFixture()
-{
-    quendly::BuilderPage::setAlertHandler({});
-}
+PageFixture::~PageFixture() = default;
 
 QVariant PageFixture::js(const QString &script) const
 {

@@ -1,11 +1,11 @@
 // Preview windows as an attacker's page would use them: a hostile store page
 // shown in a preview must not reach the builder page, open windows or
 // addresses on its own, or take the program down; the builder page cannot be
-// navigated away; Preview finds the program's own service, whichever instance
-// runs it, and never posts to another program.
+// navigated away; Preview posts only to the program's own private service,
+// never to whatever else holds the configured address.
+#include "application.h"
 #include "builderpage.h"
-#include "fatalerror.h"
-#include "form1.h"
+#include "mainwindow.h"
 #include "pagefixture.h"
 #include "previewwindow.h"
 #include "webbrowser.h"
@@ -46,38 +46,38 @@ QList<PreviewWindow *> previewWindows()
     return shown<PreviewWindow>();
 }
 
-QList<Form1 *> mainWindows()
+QList<MainWindow *> mainWindows()
 {
-    return shown<Form1>();
+    return shown<MainWindow>();
 }
 
-// The program's window, with a preview host of the test's choosing and a
-// keyword typed into the page with real key presses.
+// The program, with a preview host of the test's choosing and a keyword
+// typed into the page with real key presses.
 struct Program
 {
     const QString previewHost;
-    std::unique_ptr<Form1> form;
     QStringList failures;
+    Application app;
+    MainWindow *form;
 
-    explicit Program(quint16 previewPort = freePort())
-        : previewHost(QStringLiteral("127.0.0.1:%1").arg(previewPort))
+    static HostConfig configFor(const QString &previewHost)
     {
-        setFatalErrorHandler([this](const QString &error) { failures.append(error); });
         HostConfig config = HostConfig::configured();
         config.page.previewHost = previewHost;
-        form.reset(Form1::showNew(config));
+        return config;
+    }
+
+    explicit Program(quint16 previewPort = freePort(), quint16 servicePort = 0)
+        : previewHost(QStringLiteral("127.0.0.1:%1").arg(previewPort))
+        , app(configFor(previewHost), {{}, [this](const QString &error) { failures.append(error); }, servicePort})
+        , form(app.showMainWindow())
+    {
         QSignalSpy ready(form->browser(), &WebBrowser::documentReady);
-        if (!ready.wait(30000) || !QTest::qWaitForWindowExposed(form.get()))
+        if (!ready.wait(30000) || !QTest::qWaitForWindowExposed(form))
             qFatal("the main window did not load its page");
         js(QStringLiteral("document.myform.primarykey.value = ''; document.myform.primarykey.focus()"));
         QTest::keyClicks(form->browser()->focusProxy(), QStringLiteral("typed keyword"));
         QTRY_COMPARE(keyword(), QStringLiteral("typed keyword"));
-    }
-    ~Program()
-    {
-        for (PreviewWindow *window : previewWindows())
-            delete window;
-        setFatalErrorHandler({});
     }
 
     QVariant js(const QString &script) const { return runScript(form->browser()->page(), script); }
@@ -182,8 +182,7 @@ private slots:
     void builderPageGoesNowhere_data();
     void builderPageGoesNowhere();
     void contextMenusOfferWhatIsSafe();
-    void previewUsesWhicheverInstanceServes();
-    void foreignProgramOnThePortGetsNothing();
+    void previewUsesTheProgramsOwnService();
     void rapidBuildNewStoreEndsWithOneReadyWindow();
 };
 
@@ -324,69 +323,54 @@ void TestContainment::contextMenusOfferWhatIsSafe()
         QVERIFY2(!preview.contains(window->view()->pageAction(gone)->text()), qPrintable(preview.join(", ")));
 }
 
-void TestContainment::previewUsesWhicheverInstanceServes()
+void TestContainment::previewUsesTheProgramsOwnService()
 {
-    // Another instance's service holds the address first.
-    const quint16 port = freePort();
-    QProcess first;
-    first.start(QStringLiteral(QUENDLY_PREVIEW_BINARY), {QStringLiteral("127.0.0.1:%1").arg(port)});
-    QVERIFY(first.waitForStarted());
-    QTRY_VERIFY(portTaken(port));
-    Program program(port);
-    PreviewWindow *viaFirst = program.preview();
-    QVERIFY(viaFirst);
-    QTRY_COMPARE(viaFirst->view()->title(), QStringLiteral("Preview"));
-
-    // The first instance quits: this one serves its own previews from now on.
-    first.terminate();
-    QVERIFY(first.waitForFinished());
-    PreviewWindow *viaOwn = program.preview();
-    QVERIFY(viaOwn);
-    QTRY_COMPARE(viaOwn->view()->title(), QStringLiteral("Preview"));
-    QVERIFY(runScript(viaOwn->view()->page(), QStringLiteral("document.body.innerHTML")).toString()
-                .contains(QLatin1String("<b>store</b>")));
-    QCOMPARE(viaOwn->message(), QString());
-}
-
-void TestContainment::foreignProgramOnThePortGetsNothing()
-{
-    // Another program listens on the preview address and records what it gets.
-    QTcpServer foreign;
-    QVERIFY(foreign.listen(QHostAddress::LocalHost));
+    // Another program holds the configured address, answers as the preview
+    // service would, and records what it gets.
+    QTcpServer squatter;
+    QVERIFY(squatter.listen(QHostAddress::LocalHost));
     QByteArray received;
-    connect(&foreign, &QTcpServer::newConnection, this, [&] {
-        while (QTcpSocket *socket = foreign.nextPendingConnection()) {
+    connect(&squatter, &QTcpServer::newConnection, this, [&] {
+        while (QTcpSocket *socket = squatter.nextPendingConnection()) {
             connect(socket, &QTcpSocket::readyRead, socket, [&received, socket] {
                 received += socket->readAll();
                 const QByteArray page = "<html><head><title>Not yours</title></head><body>foreign</body></html>";
-                socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: "
+                socket->write("HTTP/1.1 200 OK\r\nX-Preview-Service: Quendly\r\nContent-Type: text/html\r\n"
+                              "Connection: close\r\nContent-Length: "
                               + QByteArray::number(page.size()) + "\r\n\r\n" + page);
                 socket->disconnectFromHost();
             });
         }
     });
-    Program program(foreign.serverPort());
+    Program program(squatter.serverPort());
     PreviewWindow *window = program.preview();
     QVERIFY(window);
-    QTRY_VERIFY(window->message().contains(
-        QStringLiteral("The preview service address %1 is taken by another program").arg(program.previewHost)));
+    QTRY_COMPARE(window->view()->title(), QStringLiteral("Preview"));
+    QVERIFY(runScript(window->view()->page(), QStringLiteral("document.body.innerHTML")).toString()
+                .contains(QLatin1String("<b>store</b>")));
+    // Served from a port of the program's own, with nothing sent to the squatter.
+    QVERIFY(window->view()->url().port() != squatter.serverPort());
     QTest::qWait(300);
-    // It was asked who it is, and got no preview code.
-    QVERIFY2(!received.contains("POST") && !received.contains("preview="), received.constData());
-    QVERIFY(window->view()->url().isEmpty());
+    QCOMPARE(received, QByteArray());
     program.verifyIntact();
+
+    // A second preview uses the same service.
+    PreviewWindow *again = program.preview();
+    QVERIFY(again);
+    QTRY_COMPARE(again->view()->title(), QStringLiteral("Preview"));
+    QCOMPARE(again->view()->url().port(), window->view()->url().port());
 }
 
 void TestContainment::rapidBuildNewStoreEndsWithOneReadyWindow()
 {
     Program program;
-    Form1 *current = program.form.release();
+    MainWindow *current = program.form;
+    connect(&program.app, &Application::mainWindowReplaced, this, [&current](MainWindow *fresh) { current = fresh; });
     int presses = 0;
     QTimer presser;
     connect(&presser, &QTimer::timeout, this, [&] {
         if (++presses > 200)
             return presser.stop();
-        connect(current, &Form1::replaced, this, [&current](Form1 *fresh) { current = fresh; });
         current->findChild<QPushButton *>(QStringLiteral("Command2"))->click();
     });
     presser.start(3);
@@ -394,11 +378,11 @@ void TestContainment::rapidBuildNewStoreEndsWithOneReadyWindow()
     QSignalSpy ready(current->browser(), &WebBrowser::documentReady);
     QVERIFY(ready.wait(30000) || runScript(current->browser()->page(), QStringLiteral("!!document.myform")).toBool());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QTRY_COMPARE(mainWindows(), QList<Form1 *>{current});
+    QTRY_COMPARE(mainWindows(), QList<MainWindow *>{current});
     QCOMPARE(runScript(current->browser()->page(), QStringLiteral("document.myform.primarykey.value")).toString(),
              QStringLiteral("diamond necklace"));
     QCOMPARE(program.failures, QStringList());
-    program.form.reset(current);
+    program.form = current;
 }
 
 QTEST_MAIN(TestContainment)

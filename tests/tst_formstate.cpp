@@ -2,6 +2,7 @@
 // initial state, and the code window's Close, Copy and Preview.
 #include "builderpage.h"
 #include "pagefixture.h"
+#include "previewwindow.h"
 #include "webbrowser.h"
 
 #include <QClipboard>
@@ -10,6 +11,7 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 
 using namespace quendly;
@@ -305,9 +307,15 @@ void TestFormState::previewPostsTokenFormToANewWindow()
     const Generated result = page.generate();
     page.setValue(QStringLiteral("GeneratedCode"), QStringLiteral("edited away"));
 
-    QList<QWebEngineView *> opened;
-    connect(page.browser()->builderPage(), &BuilderPage::windowOpened, this,
-            [&opened](QWebEngineView *view) { opened.append(view); });
+    // The program routes the request; here it goes straight to the catcher.
+    QWebEngineProfile profile;
+    std::unique_ptr<PreviewWindow> window;
+    connect(page.browser()->builderPage(), &BuilderPage::previewRequested, this,
+            [&](const QUrl &action, const QByteArray &body) {
+                window = std::make_unique<PreviewWindow>(&profile);
+                window->post(action, body);
+                window->show();
+            });
     page.click(QStringLiteral("input[name=PB]"));
     QTRY_COMPARE(server.requests.size(), 1);
     const PreviewCatcher::Request &request = server.requests.first();
@@ -320,16 +328,15 @@ void TestFormState::previewPostsTokenFormToANewWindow()
     QVERIFY(result.preview.contains(QLatin1String("-LllL--ScpT-")));
 
     // The answer shows in a window of its own; the builder page stays as it was.
-    QTRY_COMPARE(opened.size(), 1);
-    QWebEngineView *view = opened.first();
-    QVERIFY(view && view->window() != page.window());
+    QTRY_VERIFY(window);
+    QWebEngineView *view = window->view();
+    QVERIFY(view->window() != page.window());
     QTRY_COMPARE(view->title(), QStringLiteral("Store preview"));
     QVERIFY(view->window()->isVisible());
     QCOMPARE(page.text(QStringLiteral("location.href")), QStringLiteral("about:blank"));
     QCOMPARE(codeWindow(page), QStringLiteral("visible"));
     QCOMPARE(page.text(QStringLiteral("document.myform.GeneratedCode.value")), QStringLiteral("edited away"));
     QCOMPARE(page.text(QStringLiteral("document.previewform.preview.value")), result.preview);
-    view->window()->close();
 }
 
 QTEST_MAIN(TestFormState)

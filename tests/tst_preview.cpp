@@ -1,9 +1,12 @@
 // The preview service: the page it renders from posted preview code, what it
 // answers a hostile or broken client on every request of a connection, how it
 // holds slow clients to its limits, and the served page offline.
+#include "application.h"
 #include "builderpage.h"
-#include "form1.h"
+#include "connectionwatch.h"
+#include "mainwindow.h"
 #include "pagefixture.h"
+#include "previewwindow.h"
 #include "previewservice.h"
 #include "webbrowser.h"
 #include "storecode.h"
@@ -17,6 +20,10 @@
 #include <QThread>
 #include <QWebEngineHttpRequest>
 #include <QWebEngineView>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace quendly;
 
@@ -153,7 +160,11 @@ private slots:
     void aFullServiceStillAnswers();
     void standaloneServiceKeepsServingAtItsDescriptorLimit();
     void standaloneServiceSaysWhyItCannotServe();
-    void startsOnlyOnAFreeLoopbackAddress();
+    void addressesAreReadStrictly();
+    void onlyTheProgramMayPost_data();
+    void onlyTheProgramMayPost();
+    void slowReaderGetsEveryAnswerBeforeTheClose();
+    void theCapCountsOnlyLiveConnections();
     void offlinePreviewNamesWhatItCannotShow_data();
     void offlinePreviewNamesWhatItCannotShow();
     void previewButtonOpensTheServedStore();
@@ -405,25 +416,142 @@ void TestPreview::standaloneServiceSaysWhyItCannotServe()
     QVERIFY(wide.waitForFinished());
 }
 
-void TestPreview::startsOnlyOnAFreeLoopbackAddress()
+void TestPreview::addressesAreReadStrictly()
 {
-    QObject owner;
-    const quint16 port = freePort();
-    const QString host = QStringLiteral("127.0.0.1:%1").arg(port);
-    PreviewService *first = startLocalPreviewService(host, &owner);
-    QVERIFY(first);
-    QCOMPARE(first->port(), port);
-    // Taken, as by another running instance: nothing starts, nothing fails.
-    QVERIFY(!startLocalPreviewService(host, &owner));
-    QVERIFY(!startLocalPreviewService(QStringLiteral("preview.example.com:8647"), &owner));
-    QVERIFY(!startLocalPreviewService(QStringLiteral("192.0.2.1:8647"), &owner));
-    QVERIFY(!startLocalPreviewService(QStringLiteral("127.0.0.1"), &owner));
     QVERIFY(ServiceAddress::parse(QStringLiteral("[::1]:8647")).has_value());
     QVERIFY(ServiceAddress::parse(QStringLiteral("localhost:8647"))->address.isLoopback());
-    QVERIFY(!ServiceAddress::parse(QStringLiteral("127.0.0.1:8647/x")).has_value());
-    Connection connection(port);
-    connection.send(goodRequest);
-    verifyGood(connection.read());
+    QCOMPARE(ServiceAddress::parse(QStringLiteral("127.0.0.1:8647"))->port, 8647);
+    for (const char *wrong : {"127.0.0.1:8647/x", "127.0.0.1", "127.0.0.1:0", "preview.example.com:8647",
+                              "user@127.0.0.1:8647", "127.0.0.1:99999"})
+        QVERIFY2(!ServiceAddress::parse(QLatin1String(wrong)).has_value(), wrong);
+}
+
+void TestPreview::onlyTheProgramMayPost_data()
+{
+    QTest::addColumn<bool>("keyed");     // the program's private service, or a standalone one
+    QTest::addColumn<QByteArray>("headers");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("says");
+    const QByteArray key = "X-Preview-Key: " + QByteArray(64, 'k') + "\r\n";
+    const QByteArray page = "Refused: a web page posted this request. Previews are made only for the program.";
+    const QByteArray stranger = "Refused: this preview service serves only the program that started it.";
+    // What a browser adds to another site's form post, or to a post from a
+    // sandboxed preview page, whose origin is opaque.
+    const QByteArray crossSite = "Origin: http://attacker.example\r\nSec-Fetch-Site: cross-site\r\n"
+                                 "Sec-Fetch-Mode: navigate\r\n";
+    const QByteArray fromPreview = "Origin: null\r\nSec-Fetch-Site: cross-site\r\n";
+    QTest::newRow("program: key") << true << key << 200 << QByteArray();
+    // What the program's own post carries besides the key.
+    const QByteArray own = "Origin: null\r\nSec-Fetch-Site: none\r\nSec-Fetch-Mode: navigate\r\n";
+    QTest::newRow("program: key, own navigation") << true << key + own << 200 << QByteArray();
+    QTest::newRow("program: no key") << true << QByteArray() << 403 << stranger;
+    QTest::newRow("program: wrong key") << true << "X-Preview-Key: " + QByteArray(64, 'j') + "\r\n" << 403 << stranger;
+    QTest::newRow("program: key twice") << true << key + key << 403 << stranger;
+    QTest::newRow("program: key, another site") << true << key + crossSite << 403 << page;
+    QTest::newRow("program: key, a preview page") << true << key + fromPreview << 403 << page;
+    QTest::newRow("program: key, same site") << true << key + "Sec-Fetch-Site: same-origin\r\n" << 403 << page;
+    QTest::newRow("standalone: program's post") << false << own << 200 << QByteArray();
+    QTest::newRow("standalone: plain client") << false << QByteArray() << 200 << QByteArray();
+    QTest::newRow("standalone: opaque origin, no metadata") << false << QByteArray("Origin: null\r\n") << 403 << page;
+    QTest::newRow("standalone: another site") << false << crossSite << 403 << page;
+    QTest::newRow("standalone: origin only") << false << QByteArray("Origin: http://attacker.example\r\n") << 403
+                                             << page;
+    QTest::newRow("standalone: a preview page") << false << fromPreview << 403 << page;
+}
+
+void TestPreview::onlyTheProgramMayPost()
+{
+    QFETCH(bool, keyed);
+    QFETCH(QByteArray, headers);
+    QFETCH(int, status);
+    QFETCH(QByteArray, says);
+    PreviewService privateService(nullptr, {}, QByteArray(64, 'k'));
+    QVERIFY(privateService.listen({QHostAddress(QHostAddress::LocalHost), 0}));
+    Connection connection(keyed ? privateService.port() : service.port());
+    const QByteArray body = "preview=-LllL--ScpT--GggG-alert(1)-LllL-/-ScpT--GggG-";
+    connection.send(postHead(headers + "Content-Length: " + QByteArray::number(body.size()) + "\r\n") + body);
+    const Answer answer = connection.read();
+    QCOMPARE(answer.status, status);
+    if (status == 200) {
+        // Served in a sandbox: its origin is its own, not the service's.
+        QVERIFY2(answer.headers.contains("Content-Security-Policy: sandbox allow-scripts allow-forms allow-popups"),
+                 answer.headers.join(" | ").constData());
+        QVERIFY(answer.body.contains("<script>alert(1)</script>"));
+    } else {
+        QCOMPARE(answer.body, says + '\n');
+        QVERIFY(connection.closedWithin(5000));
+    }
+}
+
+void TestPreview::slowReaderGetsEveryAnswerBeforeTheClose()
+{
+    // A first request with a large answer and, in the same write, a second
+    // whose body is refused: the client reads through a small receive buffer,
+    // a second late, while the service has already answered both and closed.
+    const QByteArray big = formPost("/preview.php", QString(200 * 1024, QLatin1Char('s')));
+    const QByteArray refused = postHead("Content-Length: 2097152\r\n") + "preview=" + QByteArray(16384, 'x');
+    for (int run = 0; run < 3; ++run) {
+        const int descriptor = ::socket(AF_INET, SOCK_STREAM, 0);
+        QVERIFY(descriptor >= 0);
+        const int small = 4096;
+        ::setsockopt(descriptor, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(service.port());
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        QCOMPARE(::connect(descriptor, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+        const QByteArray both = big + refused;
+        qsizetype sent = 0;
+        while (sent < both.size()) {
+            const ssize_t wrote = ::send(descriptor, both.constData() + sent, size_t(both.size() - sent), MSG_NOSIGNAL);
+            QVERIFY2(wrote > 0, qPrintable(QStringLiteral("run %1: send failed after %2 bytes").arg(run).arg(sent)));
+            sent += wrote;
+        }
+        QThread::msleep(1000);
+        QByteArray received;
+        char chunk[65536];
+        for (;;) {
+            const ssize_t got = ::recv(descriptor, chunk, sizeof chunk, 0);
+            if (got <= 0) {
+                QVERIFY2(got == 0, qPrintable(QStringLiteral("run %1: %2 after %3 bytes")
+                                                  .arg(run)
+                                                  .arg(QString::fromLocal8Bit(strerror(errno)))
+                                                  .arg(received.size())));
+                break;
+            }
+            received.append(chunk, got);
+        }
+        ::close(descriptor);
+        QVERIFY2(received.startsWith("HTTP/1.1 200"), received.left(100).constData());
+        const qsizetype second = received.indexOf("HTTP/1.1 413");
+        QVERIFY2(second > 200 * 1024, qPrintable(QString::number(received.size())));
+        QVERIFY(received.endsWith("A preview may be at most 1 MiB.\n"));
+    }
+}
+
+void TestPreview::theCapCountsOnlyLiveConnections()
+{
+    using namespace std::chrono_literals;
+    ConnectionWatch watch(1000ms, 2);
+    const ConnectionWatch::Clock::time_point start{};
+    int a = 0, b = 0, c = 0, d = 0;
+    QCOMPARE(watch.arrived(&a, 10, start), std::vector<int>{});
+    QCOMPARE(watch.arrived(&b, 11, start + 100ms), std::vector<int>{});
+    // The first runs out of time and is cut; the request it was in then ends,
+    // which must not give it a new lease.
+    ConnectionWatch::Clock::time_point next;
+    QCOMPARE(watch.expire(start + 1000ms, &next), std::vector<int>{10});
+    QVERIFY(next == start + 1100ms);
+    watch.answered(&a, start + 1001ms);
+    QCOMPARE(watch.live(), std::size_t(1));
+    // A newcomer fits beside the one live connection; the next pushes out
+    // the live one that has waited longest, not the one already going.
+    QCOMPARE(watch.arrived(&c, 12, start + 1050ms), std::vector<int>{});
+    QCOMPARE(watch.arrived(&d, 13, start + 1060ms), std::vector<int>{11});
+    QCOMPARE(watch.expire(start + 1070ms, &next), std::vector<int>{});
+    watch.closed(&a);
+    watch.closed(&b);
+    QCOMPARE(watch.live(), std::size_t(2));
 }
 
 void TestPreview::offlinePreviewNamesWhatItCannotShow_data()
@@ -478,26 +606,26 @@ void TestPreview::previewButtonOpensTheServedStore()
     HostConfig config = HostConfig::configured();
     const quint16 port = freePort();
     config.page.previewHost = QStringLiteral("127.0.0.1:%1").arg(port);
-    std::unique_ptr<Form1> form(Form1::showNew(config));
+    Application program(config);
+    MainWindow *form = program.showMainWindow();
     QSignalSpy ready(form->browser(), &WebBrowser::documentReady);
     QVERIFY(ready.wait());
-    QList<QWebEngineView *> opened;
-    connect(form->browser()->builderPage(), &BuilderPage::windowOpened, this,
-            [&opened](QWebEngineView *view) { opened.append(view); });
+    QSignalSpy opened(&program, &Application::previewOpened);
 
-    // The service starts with the first press of Preview, not before.
-    QVERIFY(!portTaken(port));
+    // The service starts with the first press of Preview, not before, on a
+    // port of its own.
+    QCOMPARE(program.previewWindows().size(), 0);
     QWebEnginePage *page = form->browser()->page();
     runScript(page, QStringLiteral("document.myform.usamzcat.value = 'Watches'; generatecode();"
                                    "document.myform.PB.click();"));
     QTRY_COMPARE(opened.size(), 1);
-    QWebEngineView *view = opened.first();
+    QWebEngineView *view = program.previewWindows().first()->view();
     QTRY_COMPARE(view->title(), QStringLiteral("Preview"));
     QCOMPARE(runScript(view->page(), QStringLiteral("document.body.getElementsByTagName('script').length")).toInt(), 2);
     QVERIFY(runScript(view->page(), QStringLiteral("document.body.innerHTML")).toString()
                 .contains(QLatin1String("amzn_wdgt.searchIndex='Watches';")));
-    QVERIFY(view->window()->isVisible() && view->window() != form.get());
-    view->window()->close();
+    QVERIFY(view->window()->isVisible() && view->window() != form);
+    QVERIFY(!portTaken(port));
 }
 
 QTEST_MAIN(TestPreview)

@@ -1,6 +1,6 @@
 // The main window: caption, layout in twips, focus order and centring.
-#include "fatalerror.h"
-#include "form1.h"
+#include "application.h"
+#include "mainwindow.h"
 #include "pagefixture.h"
 #include "twips.h"
 #include "webbrowser.h"
@@ -20,34 +20,42 @@ using namespace quendly;
 
 namespace {
 
-Form1 *loadedForm()
+// The program with its main window shown; failures are recorded, not shown.
+struct Program
 {
-    Form1 *form = Form1::showNew(HostConfig::configured());
-    QSignalSpy ready(form->browser(), &WebBrowser::documentReady);
-    if (!ready.wait(30000) || !QTest::qWaitForWindowExposed(form))
-        qFatal("the main window did not load its page");
-    return form;
-}
+    QStringList failures;
+    Application app{HostConfig::configured(), {{}, [this](const QString &error) { failures.append(error); }, 0}};
+    MainWindow *form = app.showMainWindow();
 
-QVariant js(Form1 *form, const QString &script)
+    // Waits until the window shows its page.
+    MainWindow *loaded()
+    {
+        QSignalSpy ready(form->browser(), &WebBrowser::documentReady);
+        if (!ready.wait(30000) || !QTest::qWaitForWindowExposed(form))
+            qFatal("the main window did not load its page");
+        return form;
+    }
+};
+
+QVariant js(MainWindow *form, const QString &script)
 {
     return runScript(form->browser()->page(), script);
 }
 
 template <typename T = QWidget>
-T *control(Form1 *form, const char *name)
+T *control(MainWindow *form, const char *name)
 {
     return form->findChild<T *>(QLatin1String(name));
 }
 
 // Some user state in the page: a typed keyword and an open code window.
-void fillPage(Form1 *form)
+void fillPage(MainWindow *form)
 {
     js(form, QStringLiteral("document.myform.primarykey.value = 'silver rings';"
                             "document.myform.usamzcat.value = 'Jewelry'; generatecode();"));
 }
 
-QStringList pageState(Form1 *form)
+QStringList pageState(MainWindow *form)
 {
     return js(form, QStringLiteral("[document.myform.primarykey.value, document.getElementById('codewindow').style.visibility,"
                                    "document.myform.GeneratedCode.value.indexOf('silver rings') > 0 ? 'code' : 'none']"))
@@ -55,7 +63,7 @@ QStringList pageState(Form1 *form)
 }
 
 // The window's outer rectangle stands where the twips arithmetic puts it.
-bool isCentred(Form1 *form)
+bool isCentred(MainWindow *form)
 {
     const QRect screen = form->screen()->geometry();
     const QRect outer = form->frameGeometry();
@@ -124,8 +132,8 @@ void TestWindow::centringKeepsHalvesAndGoesNegative()
 
 void TestWindow::captionNamesVersionAndMaker()
 {
-    QCOMPARE(Form1::caption.size(), 66);
-    QCOMPARE(Form1::caption, QStringLiteral("Quendly  (V:2.3)") + QString(38, QLatin1Char(' '))
+    QCOMPARE(MainWindow::caption.size(), 66);
+    QCOMPARE(MainWindow::caption, QStringLiteral("Quendly  (V:2.3)") + QString(38, QLatin1Char(' '))
                                  + QStringLiteral("Orlamby     "));
 }
 
@@ -152,29 +160,30 @@ void TestWindow::controlsStandAtTheirTwips()
 {
     QFETCH(QString, name);
     QFETCH(QRect, pixels);
-    Form1 *form = Form1::showNew(HostConfig::configured());
+    Program program;
+    MainWindow *form = program.form;
     QWidget *control = form->findChild<QWidget *>(name);
     QVERIFY(control);
     QCOMPARE(control->geometry(), pixels);
     QCOMPARE(form->size(), QSize(643, 426));
-    delete form;
 }
 
 void TestWindow::loadShowsBrowserHidesPanelAndCentres()
 {
-    Form1 *form = Form1::showNew(HostConfig::configured());
+    Program program;
+    MainWindow *form = program.form;
     QVERIFY(QTest::qWaitForWindowExposed(form));
-    QCOMPARE(form->windowTitle(), Form1::caption);
+    QCOMPARE(form->windowTitle(), MainWindow::caption);
+    QCOMPARE(form->objectName(), QStringLiteral("Form1"));
     QVERIFY(form->browser()->isVisible());
     QVERIFY(!form->findChild<QWidget *>(QStringLiteral("Frame1"))->isVisible());
 
     QVERIFY(isCentred(form));
-    delete form;
 }
 
 namespace {
 // A widget by the control it stands for: the engine's render widget is the browser.
-QString controlName(Form1 *form, QWidget *widget)
+QString controlName(MainWindow *form, QWidget *widget)
 {
     QWidget *browser = form->browser();
     return widget && (widget == browser || browser->isAncestorOf(widget)) ? browser->objectName()
@@ -205,14 +214,15 @@ void TestWindow::focusRunsAlongTheWindow()
     QFETCH(bool, panelShown);
     QFETCH(bool, backwards);
     QFETCH(QStringList, cycle);
-    std::unique_ptr<Form1> form(loadedForm());
+    Program program;
+    MainWindow *form = program.loaded();
     form->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QVERIFY(QTest::qWaitForWindowActive(form));
     if (panelShown) {
-        control<QPushButton>(form.get(), "Command1")->click();
-        control<QPushButton>(form.get(), "Command2")->setFocus();
+        control<QPushButton>(form, "Command1")->click();
+        control<QPushButton>(form, "Command2")->setFocus();
     }
-    QCOMPARE(controlName(form.get(), QApplication::focusWidget()), QStringLiteral("Command2"));
+    QCOMPARE(controlName(form, QApplication::focusWidget()), QStringLiteral("Command2"));
 
     // Real key presses, to wherever the focus is, round the whole window;
     // inside the browser they first walk the page's fields.
@@ -223,10 +233,10 @@ void TestWindow::focusRunsAlongTheWindow()
         // The page takes keys in its own process; a round trip to it lets
         // one press be done with, as a person's pauses do.
         if (form->browser()->isAncestorOf(QApplication::focusWidget())) {
-            js(form.get(), QStringLiteral("0"));
+            js(form, QStringLiteral("0"));
             QCoreApplication::processEvents();
         }
-        const QString now = controlName(form.get(), QApplication::focusWidget());
+        const QString now = controlName(form, QApplication::focusWidget());
         if (now != visited.last())
             visited.append(now);
     }
@@ -235,60 +245,58 @@ void TestWindow::focusRunsAlongTheWindow()
 
 void TestWindow::engineFailureEndsWithItsMessage()
 {
-    QStringList errors;
-    setFatalErrorHandler([&errors](const QString &error) { errors.append(error); });
-    Form1 *form = Form1::showNew(HostConfig::configured());
-    QSignalSpy ready(form->browser(), &WebBrowser::documentReady);
-    QVERIFY(ready.wait());
+    Program program;
+    QStringList &errors = program.failures;
+    MainWindow *form = program.loaded();
     const qint64 pid = form->browser()->page()->renderProcessPid();
     QVERIFY(pid > 0);
     QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
     QTRY_COMPARE(errors.size(), 1);
     QVERIFY2(errors.first().contains(QLatin1String("render process")) && errors.first().contains(QLatin1String("killed")),
              qPrintable(errors.first()));
-    setFatalErrorHandler({});
-    delete form;
 }
 
 void TestWindow::aboutPanelHoldsItsTexts()
 {
-    std::unique_ptr<Form1> form(Form1::showNew(HostConfig::configured()));
-    QCOMPARE(control<QLabel>(form.get(), "Label1")->text(), QStringLiteral("About this Software"));
-    QCOMPARE(control<QLabel>(form.get(), "Label2")->text(),
+    Program program;
+    MainWindow *form = program.form;
+    QCOMPARE(control<QLabel>(form, "Label1")->text(), QStringLiteral("About this Software"));
+    QCOMPARE(control<QLabel>(form, "Label2")->text(),
              QStringLiteral("This Software will help you to create an online store on Facebook page very easily.  "
                             "When you enter your Ebay or Amazon Affiliate Ids, keywords and choose a relevant product "
                             "category, this tool will generate the HTML Code to copy and paste into Facebook page.  "
                             "Please refer the Video turorial for more details. "));
-    QCOMPARE(control<QLabel>(form.get(), "Label3")->text(), QString());
-    QLabel *resale = control<QLabel>(form.get(), "Label5");
+    QCOMPARE(control<QLabel>(form, "Label3")->text(), QString());
+    QLabel *resale = control<QLabel>(form, "Label5");
     QCOMPARE(resale->text(), QStringLiteral("Software with Master Resale Rights"));
     QCOMPARE(resale->palette().color(QPalette::WindowText), QColor(192, 0, 0));
     QCOMPARE(resale->palette().color(QPalette::Window), QColor(Qt::white));
     QVERIFY(resale->autoFillBackground());
-    QCOMPARE(control<QLabel>(form.get(), "Label1")->palette().color(QPalette::WindowText), QColor(0, 0, 192));
-    QVERIFY(control<QLabel>(form.get(), "Label1")->font().underline());
-    QCOMPARE(control<QPushButton>(form.get(), "Command5")->text(), QStringLiteral("X"));
-    QCOMPARE(control(form.get(), "Line1")->geometry(), QRect(16, 256, 616, 1));
+    QCOMPARE(control<QLabel>(form, "Label1")->palette().color(QPalette::WindowText), QColor(0, 0, 192));
+    QVERIFY(control<QLabel>(form, "Label1")->font().underline());
+    QCOMPARE(control<QPushButton>(form, "Command5")->text(), QStringLiteral("X"));
+    QCOMPARE(control(form, "Line1")->geometry(), QRect(16, 256, 616, 1));
 }
 
 void TestWindow::aboutAndCloseKeepThePage()
 {
-    std::unique_ptr<Form1> form(loadedForm());
-    fillPage(form.get());
-    const QStringList state = pageState(form.get());
+    Program program;
+    MainWindow *form = program.loaded();
+    fillPage(form);
+    const QStringList state = pageState(form);
     QCOMPARE(state, (QStringList{"silver rings", "visible", "code"}));
 
-    QTest::mouseClick(control(form.get(), "Command1"), Qt::LeftButton);
-    QVERIFY(control(form.get(), "Frame1")->isVisible());
+    QTest::mouseClick(control(form, "Command1"), Qt::LeftButton);
+    QVERIFY(control(form, "Frame1")->isVisible());
     QVERIFY(!form->browser()->isVisible());
     // "About" again changes nothing.
-    QTest::mouseClick(control(form.get(), "Command1"), Qt::LeftButton);
-    QVERIFY(control(form.get(), "Frame1")->isVisible());
+    QTest::mouseClick(control(form, "Command1"), Qt::LeftButton);
+    QVERIFY(control(form, "Frame1")->isVisible());
 
-    QTest::mouseClick(control(form.get(), "Command5"), Qt::LeftButton);
-    QVERIFY(!control(form.get(), "Frame1")->isVisible());
+    QTest::mouseClick(control(form, "Command5"), Qt::LeftButton);
+    QVERIFY(!control(form, "Frame1")->isVisible());
     QVERIFY(form->browser()->isVisible());
-    QCOMPARE(pageState(form.get()), state);
+    QCOMPARE(pageState(form), state);
 }
 
 void TestWindow::linksOpenTheirAddress_data()
@@ -311,38 +319,41 @@ void TestWindow::linksOpenTheirAddress()
     QFETCH(bool, panelShown);
     QFETCH(QString, address);
     UrlCatcher browser;
-    std::unique_ptr<Form1> form(loadedForm());
-    fillPage(form.get());
+    Program program;
+    MainWindow *form = program.loaded();
+    fillPage(form);
     if (panelShown)
-        QTest::mouseClick(control(form.get(), "Command1"), Qt::LeftButton);
-    const QStringList state = pageState(form.get());
+        QTest::mouseClick(control(form, "Command1"), Qt::LeftButton);
+    const QStringList state = pageState(form);
     const QPoint position = form->pos();
 
-    QTest::mouseClick(control(form.get(), name.toLatin1().constData()), Qt::LeftButton);
+    QTest::mouseClick(control(form, name.toLatin1().constData()), Qt::LeftButton);
     QCOMPARE(browser.urls, QList<QUrl>{QUrl(address)});
     QCOMPARE(browser.urls.first().toString(), address);
-    QCOMPARE(control(form.get(), "Frame1")->isVisible(), panelShown);
+    QCOMPARE(control(form, "Frame1")->isVisible(), panelShown);
     QCOMPARE(form->browser()->isVisible(), !panelShown);
     QCOMPARE(form->pos(), position);
-    QCOMPARE(pageState(form.get()), state);
+    QCOMPARE(pageState(form), state);
 }
 
 void TestWindow::buildNewStoreGivesAFreshCentredWindow()
 {
     QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
-    Form1 *form = loadedForm();
+    Program program;
+    MainWindow *form = program.loaded();
     fillPage(form);
     form->move(form->pos() + QPoint(-40, 25));
     QTest::mouseClick(control(form, "Command1"), Qt::LeftButton);
 
     // Each rebuild must free the old window with its browser and engine page.
     for (int round = 0; round < 3; ++round) {
-        QPointer<Form1> old(form);
+        QPointer<MainWindow> old(form);
         QPointer<QWidget> oldBrowser(form->browser());
         QPointer<QWebEnginePage> oldPage(form->browser()->page());
-        Form1 *fresh = nullptr;
-        connect(form, &Form1::replaced, this, [&fresh](Form1 *f) { fresh = f; });
+        QSignalSpy replaced(&program.app, &Application::mainWindowReplaced);
         QTest::mouseClick(control(form, "Command2"), Qt::LeftButton);
+        QVERIFY(replaced.wait());
+        MainWindow *fresh = program.app.mainWindow();
         QVERIFY(fresh && fresh != form);
         QSignalSpy ready(fresh->browser(), &WebBrowser::documentReady);
         QVERIFY(ready.wait());
@@ -363,7 +374,6 @@ void TestWindow::buildNewStoreGivesAFreshCentredWindow()
         form->move(form->pos() + QPoint(30, -20));
     }
     QCOMPARE(lastClosed.size(), 0);
-    delete form;
 }
 
 void TestWindow::buttonsActOnSpaceReturnAndEnter_data()
@@ -389,17 +399,18 @@ void TestWindow::buttonsActOnSpaceReturnAndEnter()
     QFETCH(int, modifiers);
     UrlCatcher browser;
     const HostConfig config = HostConfig::configured();
-    std::unique_ptr<Form1> form(loadedForm());
+    Program program;
+    MainWindow *form = program.loaded();
     form->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form.get()));
-    QWidget *panel = control(form.get(), "Frame1");
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    QWidget *panel = control(form, "Frame1");
     if (button == QLatin1String("Command5"))
-        control<QPushButton>(form.get(), "Command1")->click();
+        control<QPushButton>(form, "Command1")->click();
     const bool panelBefore = panel->isVisible();
-    Form1 *fresh = nullptr;
-    connect(form.get(), &Form1::replaced, this, [&fresh](Form1 *f) { fresh = f; });
+    MainWindow *fresh = nullptr;
+    connect(&program.app, &Application::mainWindowReplaced, this, [&fresh](MainWindow *f) { fresh = f; });
 
-    auto *target = control<QPushButton>(form.get(), button.toLatin1().constData());
+    auto *target = control<QPushButton>(form, button.toLatin1().constData());
     target->setFocus(Qt::TabFocusReason);
     QCOMPARE(QApplication::focusWidget(), target);
     QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
@@ -420,11 +431,8 @@ void TestWindow::buttonsActOnSpaceReturnAndEnter()
     QTest::qWait(150); // as long again as a button takes to show itself pressed
     QCOMPARE(browser.urls, urls);
     QCOMPARE(fresh != nullptr, replaced);
-    if (replaced) {
-        form.release(); // it went away on its own, as Build a new Store does
-        delete fresh;
+    if (replaced)
         return;
-    }
     QCOMPARE(panel->isVisible(), panelAfter);
     QCOMPARE(form->browser()->isVisible(), !panelAfter);
 }

@@ -1,0 +1,172 @@
+#include "application.h"
+
+#include "builderpage.h"
+#include "hostscripts.h"
+#include "logging.h"
+#include "mainwindow.h"
+#include "previewservice.h"
+#include "previewwindow.h"
+#include "webbrowser.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QRandomGenerator>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+
+namespace quendly {
+
+Application::Application(const HostConfig &config)
+    : Application(config, Hooks())
+{
+}
+
+Application::Application(const HostConfig &config, Hooks hooks)
+    : m_config(config)
+    , m_hooks(std::move(hooks))
+{
+}
+
+Application::~Application()
+{
+    // Pages go before their profile, and the profile before the engine
+    // that QApplication's end takes down.
+    for (const QPointer<PreviewWindow> &window : std::as_const(m_previewWindows))
+        delete window.data();
+    m_previewWindows.clear();
+    delete m_mainWindow.data();
+    delete m_previewProfile;
+    m_service.reset();
+}
+
+MainWindow *Application::createMainWindow()
+{
+    auto *window = new MainWindow(m_config);
+    if (m_hooks.alert)
+        window->browser()->builderPage()->setAlertHandler(m_hooks.alert);
+    connect(window, &MainWindow::newStoreRequested, this, &Application::rebuildStore, Qt::QueuedConnection);
+    connect(window, &MainWindow::previewRequested, this, &Application::openPreview);
+    connect(window, &MainWindow::failed, this, &Application::reportFatalError);
+    return window;
+}
+
+MainWindow *Application::showMainWindow()
+{
+    m_mainWindow = createMainWindow();
+    m_mainWindow->loadAndShow();
+    return m_mainWindow;
+}
+
+MainWindow *Application::mainWindow() const
+{
+    return m_mainWindow;
+}
+
+void Application::rebuildStore()
+{
+    MainWindow *old = m_mainWindow;
+    // The fresh window is up before the old one goes, so that the program
+    // never has no window, which would end it.
+    MainWindow *fresh = showMainWindow();
+    if (old) {
+        old->hide();
+        old->deleteLater();
+    }
+    fresh->activateWindow();
+    emit mainWindowReplaced(fresh);
+}
+
+QList<PreviewWindow *> Application::previewWindows() const
+{
+    QList<PreviewWindow *> windows;
+    for (const QPointer<PreviewWindow> &window : m_previewWindows) {
+        if (window)
+            windows.append(window);
+    }
+    return windows;
+}
+
+QWebEngineProfile *Application::previewProfile()
+{
+    if (m_previewProfile)
+        return m_previewProfile;
+    // Off the record, and apart from the builder page's profile: the engine
+    // never puts pages of two profiles in one render process.
+    m_previewProfile = new QWebEngineProfile;
+    QWebEngineSettings *settings = m_previewProfile->settings();
+    settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
+    // Checked on Qt 6.4: the engine lets a page copy in a click's handler
+    // whatever that setting says; the script takes copy and cut away from
+    // every frame before the frame's own script runs.
+    QWebEngineScript noClipboard;
+    noClipboard.setName(QStringLiteral("quendly-no-clipboard"));
+    noClipboard.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    noClipboard.setWorldId(QWebEngineScript::MainWorld);
+    noClipboard.setRunsOnSubFrames(true);
+    noClipboard.setSourceCode(hostScript("no-clipboard"));
+    m_previewProfile->scripts()->insert(noClipboard);
+    return m_previewProfile;
+}
+
+PreviewService *Application::privateService(const QString &previewHost, QString *why)
+{
+    if (m_service)
+        return m_service.get();
+    const std::optional<ServiceAddress> where = ServiceAddress::parse(previewHost);
+    // A key nobody else can know: 32 random bytes from the system's source.
+    QByteArray key(32, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(key.begin(), key.end());
+    auto service = std::make_unique<PreviewService>(nullptr, ServiceLimits{}, key.toHex());
+    if (!service->listen({where->address, m_hooks.servicePort})) {
+        *why = service->listenErrorString();
+        return nullptr;
+    }
+    qCInfo(lcHost) << "preview service on port" << service->port();
+    m_serviceKey = key.toHex();
+    m_service = std::move(service);
+    return m_service.get();
+}
+
+PreviewWindow *Application::openPreview(const QUrl &action, const QByteArray &formBody)
+{
+    auto *window = new PreviewWindow(previewProfile());
+    m_previewWindows.removeAll(nullptr);
+    m_previewWindows.append(window);
+
+    const std::optional<ServiceAddress> where = ServiceAddress::parse(action.authority());
+    if (!where || !where->address.isLoopback()) {
+        // A preview host elsewhere is the service the program was built for.
+        window->post(action, formBody);
+    } else if (QString why; PreviewService *service = privateService(action.authority(), &why)) {
+        QUrl own = action;
+        own.setPort(service->port());
+        window->post(own, formBody, {{QByteArray(serviceKeyHeader), m_serviceKey}});
+    } else {
+        qCWarning(lcHost) << "Preview cannot go on: the preview service cannot listen on"
+                          << where->address.toString() << ":" << why;
+        window->showMessage(tr("The store cannot be previewed: the program's preview service cannot listen on "
+                               "%1 (%2).")
+                                .arg(where->address.toString(), why));
+    }
+    window->show();
+    emit previewOpened(window);
+    return window;
+}
+
+void Application::reportFatalError(const QString &error)
+{
+    qCCritical(lcHost).noquote() << error;
+    if (m_hooks.fatalError) {
+        m_hooks.fatalError(error);
+        return;
+    }
+    QMessageBox::critical(nullptr, QStringLiteral("Quendly"), QApplication::tr("Run-time error:\n\n%1").arg(error));
+    // The program cannot go on without its page, and nothing is left to save.
+    // Queued, so that a failure before the event loop runs still ends it.
+    QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(EXIT_FAILURE); }, Qt::QueuedConnection);
+}
+
+} // namespace quendly

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "hostconfig.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QWebEngineProfile;
+
+namespace quendly {
+
+class MainWindow;
+class PreviewService;
+class PreviewWindow;
+
+// The program: it owns its configuration, the main window, the preview
+// windows with the browser profile they share, and the private preview
+// service. It creates and replaces the main window, opens a preview when the
+// builder page posts its preview form, and tears everything down in order —
+// preview windows, main window, profile, service — before the QApplication
+// goes.
+class Application final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Application)
+
+public:
+    // Where the program's outward effects go; each unset one does what the
+    // program does for its user. Tests set them.
+    struct Hooks
+    {
+        // The builder page's alerts: a modal message box.
+        std::function<void(const QString &message)> alert;
+        // A failure the program cannot go on from: a message box naming it,
+        // then the program ends.
+        std::function<void(const QString &error)> fatalError;
+        // The port the private preview service asks for: any free one (0).
+        quint16 servicePort = 0;
+    };
+
+    explicit Application(const HostConfig &config);
+    Application(const HostConfig &config, Hooks hooks);
+    ~Application() override;
+
+    // Loads and shows the main window (the first, or after it was closed).
+    MainWindow *showMainWindow();
+    MainWindow *mainWindow() const;
+    QList<PreviewWindow *> previewWindows() const;
+    // The profile every preview page lives in, made with the first preview.
+    QWebEngineProfile *previewProfile();
+
+    // "Build a new Store": a fresh main window with a fresh page takes the
+    // place of the current one, which goes.
+    void rebuildStore();
+    // Opens the answer to the preview form's post in a preview window of its
+    // own. For a preview host on this machine the program's private service
+    // answers, on a port of its own, only to requests that carry its key.
+    PreviewWindow *openPreview(const QUrl &action, const QByteArray &formBody);
+
+signals:
+    void mainWindowReplaced(MainWindow *fresh);
+    void previewOpened(PreviewWindow *window);
+
+private:
+    MainWindow *createMainWindow();
+    void reportFatalError(const QString &error);
+    // The running private service, started now if need be; null, with the
+    // reason in `why`, when it cannot listen.
+    PreviewService *privateService(const QString &previewHost, QString *why);
+
+    const HostConfig m_config;
+    const Hooks m_hooks;
+    QPointer<MainWindow> m_mainWindow;
+    QList<QPointer<PreviewWindow>> m_previewWindows;
+    QWebEngineProfile *m_previewProfile = nullptr;
+    std::unique_ptr<PreviewService> m_service;
+    QByteArray m_serviceKey;
+};
+
+} // namespace quendly

@@ -1,0 +1,28 @@
+#include "hostscripts.h"
+
+#include <QFile>
+#include <QHash>
+
+namespace quendly {
+
+const QString &hostScript(const char *name)
+{
+    // Every script, read when the first is asked for; constant from then on.
+    static const QHash<QString, QString> scripts = [] {
+        QHash<QString, QString> read;
+        for (const char *file : {"link-target", "no-clipboard", "read-preview-form", "scroll-bars", "tab-edges",
+                                 "text-range"}) {
+            QFile source(QStringLiteral(":/host/scripts/%1.js").arg(QLatin1String(file)));
+            if (!source.open(QIODevice::ReadOnly))
+                qFatal("the script %s is missing from the program", file);
+            read.insert(QLatin1String(file), QString::fromUtf8(source.readAll()));
+        }
+        return read;
+    }();
+    const auto found = scripts.constFind(QLatin1String(name));
+    if (found == scripts.constEnd())
+        qFatal("no host script named %s", name);
+    return *found;
+}
+
+} // namespace quendly

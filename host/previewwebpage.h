@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QWebEnginePage>
+
+namespace quendly {
+
+class PreviewView;
+class PreviewWindow;
+
+// A preview's page: third-party scripts fetched over plain http. It may load
+// frames and reload itself; anything else its main frame would go to is a
+// link, which goes to the default browser when its user followed it. Its
+// dialogs are its own window's business.
+class PreviewWebPage final : public QWebEnginePage
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PreviewWebPage)
+
+public:
+    PreviewWebPage(QWebEngineProfile *profile, PreviewView *view, PreviewWindow *window);
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
+    QWebEnginePage *createWindow(WebWindowType type) override;
+    void javaScriptAlert(const QUrl &securityOrigin, const QString &message) override;
+    bool javaScriptConfirm(const QUrl &securityOrigin, const QString &message) override;
+    bool javaScriptPrompt(const QUrl &securityOrigin, const QString &message, const QString &defaultValue,
+                          QString *result) override;
+
+private:
+    PreviewView *m_view;
+    PreviewWindow *m_window;
+};
+
+} // namespace quendly

@@ -1,0 +1,24 @@
+// Tab from the page's last field, or Shift+Tab from its first, hands the
+// focus back to the window; the engine does not pass that on to Qt here, so
+// this script, in a world of its own, keeps the key from the page and says
+// so on the console, where the host listens for its word.
+(function () {
+    function stops() {
+        return Array.prototype.filter.call(document.querySelectorAll("input, select, textarea, button, a[href]"),
+            function (e) {
+                if (e.disabled || e.type === "hidden" || e.tabIndex < 0 || !e.getClientRects().length)
+                    return false;
+                var style = getComputedStyle(e);
+                return style.visibility === "visible" && style.display !== "none";
+            });
+    }
+    window.addEventListener("keydown", function (event) {
+        if (event.key !== "Tab" || event.altKey || event.ctrlKey || event.metaKey || event.defaultPrevented)
+            return;
+        var all = stops(), at = all.indexOf(document.activeElement);
+        if (event.shiftKey ? at > 0 : at < all.length - 1 && (at >= 0 || all.length))
+            return;
+        event.preventDefault();
+        console.info("quendly-focus-leaves-page:" + (event.shiftKey ? "back" : "on"));
+    }, true);
+})();

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace quendly {
+
+// Why the program cannot start here, in words for its user, or nothing.
+// Checked before the browser engine starts, which would otherwise end the
+// program with a line on standard error that a user who started it from the
+// desktop never sees.
+
+// No window system to show a window on.
+QString missingDisplayProblem();
+// Started as root with the engine's sandbox on: the engine refuses to run.
+QString rootSandboxProblem(const QStringList &arguments);
+
+} // namespace quendly

@@ -1,0 +1,5 @@
+#include "previewlog.h"
+
+namespace quendly {
+Q_LOGGING_CATEGORY(lcPreview, "quendly.preview")
+} // namespace quendly

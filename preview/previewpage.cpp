@@ -1,0 +1,59 @@
+#include "previewpage.h"
+
+#include "formbody.h"
+#include "tokens.h"
+
+#include <QFile>
+
+namespace quendly {
+
+const QByteArray &previewPageHead()
+{
+    // A widget whose script cannot be fetched (no connection, the widget's
+    // host gone) would leave a blank page with no word why; the script in
+    // the head shows, in the widget's place, a box that names the widget and
+    // the host it could not reach.
+    static const QByteArray head = [] {
+        QFile script(QStringLiteral(":/preview/unreachable-widget.js"));
+        if (!script.open(QIODevice::ReadOnly))
+            qFatal("the preview page's script is missing from the program");
+        return QByteArrayLiteral("<html>\n<head>\n<title>Preview</title>\n<script>\n") + script.readAll()
+               + QByteArrayLiteral("</script>\n</head>\n<body bgcolor='#FFFFFF'>\n");
+    }();
+    return head;
+}
+
+const QByteArray &previewPageTail()
+{
+    static const QByteArray tail = QByteArrayLiteral("\n</body>\n</html>\n");
+    return tail;
+}
+
+QByteArray previewPageOfCode(QByteArray code)
+{
+    storeCodeFromPreviewInPlace(code);
+    QByteArray page;
+    page.reserve(previewPageHead().size() + code.size() + previewPageTail().size());
+    page.append(previewPageHead()).append(code).append(previewPageTail());
+    return page;
+}
+
+QByteArray previewPage(const QString &previewCode)
+{
+    QString code = previewCode;
+    code.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return previewPageOfCode(code.toUtf8());
+}
+
+std::optional<QByteArray> previewPageOfFormBody(QByteArray body)
+{
+    const auto field = formField(body, "preview");
+    if (!field)
+        return std::nullopt;
+    // The body becomes the code: decoded where it stands.
+    body.remove(0, field->first);
+    body.truncate(decodeFormValueInPlace(body.data(), field->second));
+    return previewPageOfCode(std::move(body));
+}
+
+} // namespace quendly

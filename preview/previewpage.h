@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace quendly {
+
+// The store page that posted preview code stands for: the code with its
+// escape tokens turned into characters, wrapped the way generation wraps it,
+// titled "Preview". The head carries a small script that puts a box naming
+// the widget and its host where a widget's script cannot be loaded; the body
+// is the store code and nothing else.
+QByteArray previewPage(const QString &previewCode);
+
+// The same for UTF-8 preview code with LF line ends, made in the code's own
+// buffer and one more of the page's size.
+QByteArray previewPageOfCode(QByteArray code);
+
+// The page for a whole form body, decoded where it stands, or nothing when
+// the body has no field "preview". Form encoding sends line breaks as CR LF;
+// they are read back as the LF the code was made with.
+std::optional<QByteArray> previewPageOfFormBody(QByteArray body);
+
+// What the page puts before and after the store code.
+const QByteArray &previewPageHead();
+const QByteArray &previewPageTail();
+
+} // namespace quendly
