@@ -77,9 +77,18 @@ WebBrowser::WebBrowser(QWidget *parent)
                                   : status == QWebEnginePage::CrashedTerminationStatus
                                       ? "crashed"
                                       : "ended abnormally";
-                emit failed(tr("The browser component's render process %1 (exit code %2).")
-                                .arg(QLatin1String(how))
-                                .arg(exitCode));
+                const QString error = tr("The browser component's render process %1 (exit code %2).")
+                                          .arg(QLatin1String(how))
+                                          .arg(exitCode);
+                // The engine does not answer a write its process took down
+                // with it: the write has failed, and that says it all.
+                if (m_writePending) {
+                    m_writePending = false;
+                    ++m_generation;
+                    emit writeFailed(error);
+                    return;
+                }
+                emit failed(error);
             });
 }
 
