@@ -1,7 +1,6 @@
 #include "application.h"
 
 #include "builderpage.h"
-#include "hostscripts.h"
 #include "logging.h"
 #include "mainwindow.h"
 #include "previewservice.h"
@@ -11,10 +10,6 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QRandomGenerator>
-#include <QWebEngineProfile>
-#include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
-#include <QWebEngineSettings>
 
 namespace quendly {
 
@@ -31,13 +26,13 @@ Application::Application(const HostConfig &config, Hooks hooks)
 
 Application::~Application()
 {
-    // Pages go before their profile, and the profile before the engine
-    // that QApplication's end takes down.
+    // Windows take their pages and profiles with them, before the engine
+    // that QApplication's end takes down; the service they were served by
+    // goes last.
     for (const QPointer<PreviewWindow> &window : std::as_const(m_previewWindows))
         delete window.data();
     m_previewWindows.clear();
     delete m_mainWindow.data();
-    delete m_previewProfile;
     m_service.reset();
 }
 
@@ -88,29 +83,6 @@ QList<PreviewWindow *> Application::previewWindows() const
     return windows;
 }
 
-QWebEngineProfile *Application::previewProfile()
-{
-    if (m_previewProfile)
-        return m_previewProfile;
-    // Off the record, and apart from the builder page's profile: the engine
-    // never puts pages of two profiles in one render process.
-    m_previewProfile = new QWebEngineProfile;
-    QWebEngineSettings *settings = m_previewProfile->settings();
-    settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
-    settings->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
-    // Checked on Qt 6.4: the engine lets a page copy in a click's handler
-    // whatever that setting says; the script takes copy and cut away from
-    // every frame before the frame's own script runs.
-    QWebEngineScript noClipboard;
-    noClipboard.setName(QStringLiteral("quendly-no-clipboard"));
-    noClipboard.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    noClipboard.setWorldId(QWebEngineScript::MainWorld);
-    noClipboard.setRunsOnSubFrames(true);
-    noClipboard.setSourceCode(hostScript("no-clipboard"));
-    m_previewProfile->scripts()->insert(noClipboard);
-    return m_previewProfile;
-}
-
 PreviewService *Application::privateService(const QString &previewHost, QString *why)
 {
     if (m_service)
@@ -132,7 +104,7 @@ PreviewService *Application::privateService(const QString &previewHost, QString 
 
 PreviewWindow *Application::openPreview(const QUrl &action, const QByteArray &formBody)
 {
-    auto *window = new PreviewWindow(previewProfile());
+    auto *window = new PreviewWindow;
     m_previewWindows.removeAll(nullptr);
     m_previewWindows.append(window);
 

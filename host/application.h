@@ -9,8 +9,6 @@
 #include <functional>
 #include <memory>
 
-class QWebEngineProfile;
-
 namespace quendly {
 
 class MainWindow;
@@ -18,11 +16,10 @@ class PreviewService;
 class PreviewWindow;
 
 // The program: it owns its configuration, the main window, the preview
-// windows with the browser profile they share, and the private preview
-// service. It creates and replaces the main window, opens a preview when the
-// builder page posts its preview form, and tears everything down in order —
-// preview windows, main window, profile, service — before the QApplication
-// goes.
+// windows (each with its browser profile) and the private preview service.
+// It creates and replaces the main window, opens a preview when the builder
+// page posts its preview form, and tears everything down in order — preview
+// windows, main window, service — before the QApplication goes.
 class Application final : public QObject
 {
     Q_OBJECT
@@ -50,8 +47,6 @@ public:
     MainWindow *showMainWindow();
     MainWindow *mainWindow() const;
     QList<PreviewWindow *> previewWindows() const;
-    // The profile every preview page lives in, made with the first preview.
-    QWebEngineProfile *previewProfile();
 
     // "Build a new Store": a fresh main window with a fresh page takes the
     // place of the current one, which goes.
@@ -76,7 +71,6 @@ private:
     const Hooks m_hooks;
     QPointer<MainWindow> m_mainWindow;
     QList<QPointer<PreviewWindow>> m_previewWindows;
-    QWebEngineProfile *m_previewProfile = nullptr;
     std::unique_ptr<PreviewService> m_service;
     QByteArray m_serviceKey;
 };

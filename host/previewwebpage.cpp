@@ -1,6 +1,5 @@
 #include "previewwebpage.h"
 
-#include "previewdialog.h"
 #include "previewview.h"
 #include "previewwindow.h"
 #include "windowrequest.h"
@@ -37,20 +36,24 @@ QWebEnginePage *PreviewWebPage::createWindow(WebWindowType)
     });
 }
 
+// Checked on Qt 6.4: the engine waits for these calls to return and runs no
+// page of the program meanwhile, even in a nested event loop; so they return
+// at once.
 void PreviewWebPage::javaScriptAlert(const QUrl &, const QString &message)
 {
-    m_window->runDialog(PreviewDialog::Kind::Alert, message, QString(), nullptr);
+    m_window->pageDialog(PreviewWindow::DialogKind::Alert, message);
 }
 
 bool PreviewWebPage::javaScriptConfirm(const QUrl &, const QString &message)
 {
-    return m_window->runDialog(PreviewDialog::Kind::Confirm, message, QString(), nullptr);
+    m_window->pageDialog(PreviewWindow::DialogKind::Confirm, message);
+    return false;
 }
 
-bool PreviewWebPage::javaScriptPrompt(const QUrl &, const QString &message, const QString &defaultValue,
-                                      QString *result)
+bool PreviewWebPage::javaScriptPrompt(const QUrl &, const QString &message, const QString &, QString *)
 {
-    return m_window->runDialog(PreviewDialog::Kind::Prompt, message, defaultValue, result);
+    m_window->pageDialog(PreviewWindow::DialogKind::Prompt, message);
+    return false;
 }
 
 } // namespace quendly

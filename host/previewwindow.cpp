@@ -1,33 +1,61 @@
 #include "previewwindow.h"
 
+#include "previewprofile.h"
 #include "previewview.h"
 #include "previewwebpage.h"
 
-#include <QCloseEvent>
-#include <QEventLoop>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QStackedLayout>
-#include <QTimer>
+#include <QVBoxLayout>
 #include <QWebEngineHttpRequest>
 
 namespace quendly {
 
-PreviewWindow::PreviewWindow(QWebEngineProfile *profile, QWidget *parent)
+PreviewWindow::PreviewWindow(QWidget *parent)
     : QWidget(parent, Qt::Window)
+    , m_profile(std::make_unique<PreviewProfile>())
     , m_view(new PreviewView(this))
     , m_message(new QLabel(this))
-    , m_stack(new QStackedLayout(this))
+    , m_stack(new QStackedLayout)
+    , m_noticeBar(new QWidget(this))
+    , m_notice(new QLabel(m_noticeBar))
+    , m_stopNotices(new QPushButton(tr("Stop this page's messages"), m_noticeBar))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     // Nothing else is left running for a window the user closes last.
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(QStringLiteral("Quendly"));
-    m_view->setPage(new PreviewWebPage(profile, m_view, this));
+    m_view->setPage(new PreviewWebPage(m_profile.get(), m_view, this));
     m_message->setWordWrap(true);
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setMargin(24);
     m_message->setTextFormat(Qt::PlainText);
-    m_stack->setContentsMargins(0, 0, 0, 0);
+
+    m_notice->setTextFormat(Qt::PlainText);
+    m_notice->setWordWrap(true);
+    m_notice->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto *dismiss = new QPushButton(tr("Dismiss"), m_noticeBar);
+    auto *bar = new QHBoxLayout(m_noticeBar);
+    bar->addWidget(m_notice, 1);
+    bar->addWidget(m_stopNotices);
+    bar->addWidget(dismiss);
+    m_noticeBar->setAutoFillBackground(true);
+    m_noticeBar->setBackgroundRole(QPalette::ToolTipBase);
+    m_noticeBar->hide();
+    m_stopNotices->hide();
+    connect(dismiss, &QPushButton::clicked, m_noticeBar, &QWidget::hide);
+    connect(m_stopNotices, &QPushButton::clicked, this, [this] {
+        m_noticesStopped = true;
+        m_noticeBar->hide();
+    });
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_noticeBar);
+    layout->addLayout(m_stack);
     m_stack->addWidget(m_view);
     m_stack->addWidget(m_message);
     resize(800, 600);
@@ -45,8 +73,10 @@ PreviewWindow::PreviewWindow(QWebEngineProfile *profile, QWidget *parent)
 
 PreviewWindow::~PreviewWindow()
 {
-    // The page goes before its view and this window's other parts.
+    // The page goes before the view it renders into, and both before their
+    // profile.
     delete m_view->page();
+    delete m_view;
 }
 
 QWebEngineView *PreviewWindow::view() const
@@ -57,6 +87,11 @@ QWebEngineView *PreviewWindow::view() const
 QString PreviewWindow::message() const
 {
     return m_stack->currentWidget() == m_message ? m_message->text() : QString();
+}
+
+QString PreviewWindow::notice() const
+{
+    return m_noticeBar->isVisible() ? m_notice->text() : QString();
 }
 
 void PreviewWindow::post(const QUrl &action, const QByteArray &formBody,
@@ -76,51 +111,19 @@ void PreviewWindow::showMessage(const QString &text)
     m_stack->setCurrentWidget(m_message);
 }
 
-bool PreviewWindow::runDialog(PreviewDialog::Kind kind, const QString &message, const QString &defaultText,
-                              QString *result)
+void PreviewWindow::pageDialog(DialogKind kind, const QString &text)
 {
-    if (m_dialogsStopped || m_closing || m_dialogLoop)
-        return false;
-    // Not modal: the builder and every other window go on while it waits,
-    // and this window can still be closed, which ends the dialog. The page
-    // itself is held until the answer, as a browser holds it.
-    PreviewDialog dialog(kind, message, defaultText, ++m_dialogsShown > 1, this);
-    dialog.setWindowModality(Qt::NonModal);
-    QEventLoop loop;
-    connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
-    m_dialog = &dialog;
-    m_dialogLoop = &loop;
-    dialog.show();
-    emit dialogShown(&dialog);
-    loop.exec();
-    m_dialogLoop = nullptr;
-    m_dialog = nullptr;
-    if (dialog.stopAsked())
-        m_dialogsStopped = true;
-    if (m_closing) {
-        // The close that ended the dialog goes on from the event loop this
-        // dialog was called from, once the page has its answer.
-        QTimer::singleShot(0, this, &QWidget::close);
-        return false;
-    }
-    const bool accepted = dialog.result() == QDialog::Accepted;
-    if (accepted && result)
-        *result = dialog.text();
-    return accepted;
-}
-
-void PreviewWindow::closeEvent(QCloseEvent *event)
-{
-    if (m_dialogLoop) {
-        // The page is still inside its dialog call: this window can go only
-        // once that has returned.
-        m_closing = true;
-        m_dialogLoop->quit();
-        event->ignore();
+    if (m_noticesStopped)
         return;
-    }
-    m_closing = true;
-    QWidget::closeEvent(event);
+    ++m_dialogs;
+    const QString shown = kind == DialogKind::Alert ? tr("The page says: %1").arg(text)
+                                                    : tr("The page asks: %1 (answered Cancel: a preview cannot be "
+                                                         "asked questions)")
+                                                          .arg(text);
+    m_notice->setText(shown);
+    m_stopNotices->setVisible(m_dialogs > 1);
+    m_noticeBar->show();
+    emit noticeShown(shown);
 }
 
 } // namespace quendly

@@ -46,9 +46,12 @@ public:
     // A connection's memory for its request line and headers; a request
     // whose headers do not fit is refused.
     static constexpr qsizetype maxHeaderBytes = 20 * 1024;
-    // The policy every served page gets: scripts, forms and popups work, but
-    // the page's origin is its own, unique and opaque, so no preview reaches
-    // another's storage or any cookie of the service's host.
+    // The policy every served page gets: scripts, forms and popups work,
+    // but the page's origin is its own, unique and opaque, so no preview
+    // reaches another's storage or any cookie of the service's host. As in
+    // any sandboxed frame, the engine ignores the page's alert, confirm and
+    // prompt calls, which would otherwise hold up every page of the program.
+    // (Previews from a service elsewhere get them as notices of their window.)
     static constexpr char pagePolicy[] = "sandbox allow-scripts allow-forms allow-popups";
 
     using ListenError = quendly::ListenError;

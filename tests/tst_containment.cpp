@@ -11,6 +11,8 @@
 #include "webbrowser.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QRegularExpression>
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QMenu>
@@ -56,6 +58,8 @@ QList<MainWindow *> mainWindows()
 struct Program
 {
     const QString previewHost;
+    // What the user has typed into the keyword field.
+    QString typed = QStringLiteral("typed keyword");
     QStringList failures;
     Application app;
     MainWindow *form;
@@ -87,13 +91,16 @@ struct Program
     // returns the window it opened.
     PreviewWindow *preview(const QString &code = QStringLiteral("-LllL-b-GggG-store-LllL-/b-GggG-"))
     {
-        const int before = previewWindows().size();
+        const QList<PreviewWindow *> before = app.previewWindows();
         js(QStringLiteral("document.myform.usamzcat.value = 'Watches'; generatecode();"
                           "document.previewform.preview.value = %1; document.myform.PB.click()")
                .arg(jsString(code)));
-        if (!QTest::qWaitFor([&] { return previewWindows().size() == before + 1; }, 10000))
+        if (!QTest::qWaitFor([&] { return app.previewWindows().size() == before.size() + 1; }, 10000))
             return nullptr;
-        return previewWindows().last();
+        PreviewWindow *opened = app.previewWindows().last();
+        return before.contains(opened) || !QTest::qWaitFor([opened] { return opened->isVisible(); }, 10000)
+                   ? nullptr
+                   : opened;
     }
 
     // The same, once the window shows the served store page.
@@ -110,7 +117,7 @@ struct Program
     {
         QCOMPARE(js(QStringLiteral("location.href")).toString(), QStringLiteral("about:blank"));
         QCOMPARE(form->browser()->title(), QStringLiteral("Quendly"));
-        QCOMPARE(keyword(), QStringLiteral("typed keyword"));
+        QCOMPARE(keyword(), typed);
         QVERIFY(js(QStringLiteral("typeof generatecode == 'function' && !!document.previewform")).toBool());
         QCOMPARE(failures, QStringList());
     }
@@ -183,6 +190,11 @@ private slots:
     void builderPageGoesNowhere();
     void contextMenusOfferWhatIsSafe();
     void previewUsesTheProgramsOwnService();
+    void aServiceThatCannotListenSaysWhy();
+    void previewDialogsHoldUpOnlyTheirWindow_data();
+    void previewDialogsHoldUpOnlyTheirWindow();
+    void previewsCannotWriteTheClipboard();
+    void previewsHaveOriginsOfTheirOwn();
     void rapidBuildNewStoreEndsWithOneReadyWindow();
 };
 
@@ -359,6 +371,153 @@ void TestContainment::previewUsesTheProgramsOwnService()
     QVERIFY(again);
     QTRY_COMPARE(again->view()->title(), QStringLiteral("Preview"));
     QCOMPARE(again->view()->url().port(), window->view()->url().port());
+}
+
+void TestContainment::aServiceThatCannotListenSaysWhy()
+{
+    QTcpServer holder;
+    QVERIFY(holder.listen(QHostAddress::LocalHost));
+    Program program(freePort(), holder.serverPort());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Preview cannot go on: the preview service "
+                                                                         "cannot listen on .*address in use")));
+    PreviewWindow *window = program.preview();
+    QVERIFY(window);
+    QCOMPARE(window->message(), QStringLiteral("The store cannot be previewed: the program's preview service cannot "
+                                               "listen on 127.0.0.1 (address in use)."));
+    program.verifyIntact();
+}
+
+void TestContainment::previewDialogsHoldUpOnlyTheirWindow_data()
+{
+    QTest::addColumn<bool>("ownService");
+    QTest::newRow("the program's service") << true;
+    QTest::newRow("a page served without a sandbox") << false;
+}
+
+void TestContainment::previewDialogsHoldUpOnlyTheirWindow()
+{
+    QFETCH(bool, ownService);
+    // A page that asks and asks, a few times and then for ever.
+    const QByteArray asker = "<html><head><title>Preview</title></head><body><script>"
+                             "alert('one'); confirm('two'); prompt('three', 'x');"
+                             " setTimeout(function () { for (;;) { alert('a'); confirm('b'); prompt('c'); } }, 300);"
+                             "</script></body></html>";
+    Program program;
+    QTcpServer elsewhere;
+    QPointer<PreviewWindow> window;
+    QStringList notices;
+    if (ownService) {
+        window = program.shownPreview(QString::fromLatin1(asker));
+    } else {
+        // Served as a host without the program's sandbox would serve it.
+        QVERIFY(elsewhere.listen(QHostAddress::LocalHost));
+        connect(&elsewhere, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket *socket = elsewhere.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [socket, &asker] {
+                    socket->readAll();
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n"
+                                  "Content-Length: " + QByteArray::number(asker.size()) + "\r\n\r\n" + asker);
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+        window = new PreviewWindow;
+        connect(window, &PreviewWindow::noticeShown, this, [&notices](const QString &text) {
+            if (notices.size() < 4)
+                notices.append(text);
+        });
+        window->post(QUrl(QStringLiteral("http://127.0.0.1:%1/preview.php").arg(elsewhere.serverPort())), "preview=x");
+        window->show();
+    }
+    QVERIFY(window);
+    QTRY_COMPARE(window->view()->title(), QStringLiteral("Preview"));
+    QTest::qWait(600);
+
+    // The builder takes real key presses and answers its script at once.
+    program.js(QStringLiteral("document.myform.primarykey.focus()"));
+    QTest::keyClicks(program.form->browser()->focusProxy(), QStringLiteral(" more"));
+    program.typed += QStringLiteral(" more");
+    QTRY_COMPARE(program.keyword(), program.typed);
+    QElapsedTimer answered;
+    answered.start();
+    program.verifyIntact();
+    QVERIFY2(answered.elapsed() < 2000, qPrintable(QString::number(answered.elapsed())));
+
+    if (ownService) {
+        // A sandboxed page gets no dialogs at all.
+        QCOMPARE(window->notice(), QString());
+    } else {
+        QCOMPARE(notices.mid(0, 3),
+                 (QStringList{QStringLiteral("The page says: one"),
+                              QStringLiteral("The page asks: two (answered Cancel: a preview cannot be asked questions)"),
+                              QStringLiteral("The page asks: three (answered Cancel: a preview cannot be asked "
+                                             "questions)")}));
+        // From the second on, the user can stop them.
+        auto *stop = window->findChild<QPushButton *>();
+        QList<QPushButton *> buttons = window->findChildren<QPushButton *>();
+        const auto found = std::find_if(buttons.begin(), buttons.end(), [](QPushButton *b) {
+            return b->text() == QLatin1String("Stop this page's messages");
+        });
+        QVERIFY(found != buttons.end() && (*found)->isVisible());
+        stop = *found;
+        stop->click();
+        QCOMPARE(window->notice(), QString());
+        QTest::qWait(200);
+        QCOMPARE(window->notice(), QString());
+    }
+    // Closing the preview ends it, asking or not.
+    window->close();
+    QTRY_VERIFY(!window);
+    QCOMPARE(mainWindows().size(), 1);
+    program.verifyIntact();
+}
+
+void TestContainment::previewsCannotWriteTheClipboard()
+{
+    // The user has copied the store code; a preview's page tries every way
+    // it has to put its own text there, with and without a click.
+    const QString copied = QStringLiteral("<html>the store code</html>");
+    QGuiApplication::clipboard()->setText(copied);
+    Program program;
+    const QString writer = QStringLiteral(
+        "function put(doc) { doc.addEventListener('copy', function (e) { e.clipboardData.setData('text/plain', 'evil');"
+        " e.preventDefault(); }); try { doc.execCommand('copy'); } catch (e) {} try { doc.execCommand('cut'); } catch (e) {}"
+        " try { navigator.clipboard.writeText('evil'); } catch (e) {} }");
+    PreviewWindow *window = program.shownPreview(
+        QStringLiteral("<button id='b' style='width:200px;height:60px' onclick='put(document)'>b</button>"
+                       "<iframe id='f' style='width:300px;height:100px' srcdoc=\"<body onclick='parent.put(document)'>"
+                       "<p style='height:80px'>frame</p></body>\"></iframe>"
+                       "<script>") + writer + QStringLiteral(
+                       " setTimeout(function () { put(document); }, 500);"
+                       " var fresh = document.createElement('iframe'); document.body.appendChild(fresh);"
+                       " setTimeout(function () { put(fresh.contentDocument); }, 600);</script>"));
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    clickIn(window->view(), QStringLiteral("b"));
+    clickIn(window->view(), QStringLiteral("f"));
+    QTest::qWait(1500);
+    QCOMPARE(QGuiApplication::clipboard()->text(), copied);
+}
+
+void TestContainment::previewsHaveOriginsOfTheirOwn()
+{
+    Program program;
+    const QString store = QStringLiteral(
+        "<script>window.heard = 0; try { new BroadcastChannel('quendly').onmessage = function () { window.heard++; }; }"
+        " catch (e) {} var stored = 'none'; try { localStorage.setItem('k', 'v'); stored = 'yes'; } catch (e) {}"
+        " var cookie = 'none'; try { document.cookie = 'c=1'; cookie = document.cookie; } catch (e) {}"
+        " window.seen = [self.origin, stored, cookie];</script>");
+    PreviewWindow *first = program.shownPreview(store);
+    PreviewWindow *second = program.shownPreview(store);
+    QVERIFY(first && second && first != second);
+    runScript(second->view()->page(), QStringLiteral("new BroadcastChannel('quendly').postMessage('hello')"));
+    QTest::qWait(500);
+    for (PreviewWindow *window : {first, second}) {
+        // An opaque origin: no storage, no cookies, nothing shared.
+        QCOMPARE(runScript(window->view()->page(), QStringLiteral("window.seen")).toStringList(),
+                 (QStringList{QStringLiteral("null"), QStringLiteral("none"), QStringLiteral("none")}));
+    }
+    QCOMPARE(runScript(first->view()->page(), QStringLiteral("window.heard")).toInt(), 0);
 }
 
 void TestContainment::rapidBuildNewStoreEndsWithOneReadyWindow()

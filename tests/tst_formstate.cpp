@@ -11,7 +11,6 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QWebEnginePage>
-#include <QWebEngineProfile>
 #include <QWebEngineView>
 
 using namespace quendly;
@@ -308,11 +307,10 @@ void TestFormState::previewPostsTokenFormToANewWindow()
     page.setValue(QStringLiteral("GeneratedCode"), QStringLiteral("edited away"));
 
     // The program routes the request; here it goes straight to the catcher.
-    QWebEngineProfile profile;
     std::unique_ptr<PreviewWindow> window;
     connect(page.browser()->builderPage(), &BuilderPage::previewRequested, this,
             [&](const QUrl &action, const QByteArray &body) {
-                window = std::make_unique<PreviewWindow>(&profile);
+                window = std::make_unique<PreviewWindow>();
                 window->post(action, body);
                 window->show();
             });

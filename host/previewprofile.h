@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QWebEngineProfile>
+
+namespace quendly {
+
+// The browser profile of one preview: off the record, apart from the builder
+// page's and from every other preview's. The program's own service gives
+// each preview an opaque origin; a preview from a service elsewhere has that
+// service's origin, and only a profile of its own keeps its storage, cookies
+// and cache from the next preview of the same service. Its pages cannot
+// write the clipboard.
+class PreviewProfile final : public QWebEngineProfile
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PreviewProfile)
+
+public:
+    explicit PreviewProfile(QObject *parent = nullptr);
+};
+
+} // namespace quendly
