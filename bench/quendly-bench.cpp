@@ -15,6 +15,7 @@
 #include "measure.h"
 #include "previewwindow.h"
 #include "servicebench.h"
+#include "testkit.h"
 #include "webbrowser.h"
 
 #include <QApplication>
@@ -43,26 +44,6 @@ void settle(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
-}
-
-QVariant runScript(QWebEnginePage *page, const QString &script)
-{
-    QVariant result;
-    QEventLoop loop;
-    page->runJavaScript(script, [&](const QVariant &value) {
-        result = value;
-        loop.quit();
-    });
-    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-    loop.exec();
-    return result;
-}
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return probe.serverPort();
 }
 
 HostConfig benchConfig()
@@ -119,7 +100,7 @@ int child(const QString &which)
         out << (page.isEmpty() ? -1.0 : ns / 1000.0) << Qt::endl;
         return 0;
     }
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    prepareEngine();
     QApplication app(argc, argv);
     // As main() does.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/host/quendly.ico")));
@@ -278,7 +259,7 @@ void generation()
             "   took += performance.now() - t;"
             "   if (document.getElementById('codewindow').style.visibility != 'visible') return [];"
             "   closecodewindow(); }"
-            "  d.push(took / 10); } return d; })()").arg(length)).toList();
+            "  d.push(took / 10); } return d; })()").arg(length), 60000).toList();
         if (samples.size() != 200)
             qFatal("generation did not show the code window for a keyword of %d", length);
         QList<double> us;
@@ -436,7 +417,7 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    prepareEngine();
     QApplication app(argc, argv);
     out << "| measurement" << QString(48, QLatin1Char(' ')) << " | " << QStringLiteral("value").rightJustified(24) << " |\n";
     out << "|" << QString(60, QLatin1Char('-')) << "|" << QString(26, QLatin1Char('-')) << "|\n";

@@ -26,6 +26,7 @@ BuilderPage::BuilderPage(QObject *parent)
     QWebEngineSettings *s = settings();
     s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
     s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+    // Engine workaround, checked on Qt 6.4.2: the standard font.
     // The page asks for Verdana. Where it is missing the engine would fall
     // back to a serif face; the sans face the desktop offers instead reads
     // as the page was drawn.

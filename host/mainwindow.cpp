@@ -106,6 +106,7 @@ QList<QWidget *> MainWindow::tabStops() const
 
 bool MainWindow::focusNextPrevChild(bool next)
 {
+    // Engine workaround, checked on Qt 6.4.2: the focus chain.
     // Qt's focus chain cannot hold this order once the engine puts its render
     // widget into it, and the page hands the focus back through here when Tab
     // leaves its last field; so the next stop is found in the order itself.

@@ -13,7 +13,8 @@ PreviewProfile::PreviewProfile(QObject *parent)
 {
     settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
     settings()->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
-    // Checked on Qt 6.4: the engine lets a page copy in a click's handler
+    // Engine workaround, checked on Qt 6.4.2: clipboard writes.
+    // The engine lets a page copy in a click's handler
     // whatever that setting says; the script takes copy and cut away from
     // every frame before the frame's own script runs.
     QWebEngineScript noClipboard;

@@ -83,6 +83,7 @@ void PreviewView::noteTarget(const QPoint *point)
 void PreviewView::childEvent(QChildEvent *event)
 {
     QWebEngineView::childEvent(event);
+    // Engine workaround, checked on Qt 6.4.2: input goes to the render widget.
     // The engine renders into a child widget, which gets the input.
     if (event->added() && event->child()->isWidgetType())
         event->child()->installEventFilter(this);

@@ -36,7 +36,8 @@ QWebEnginePage *PreviewWebPage::createWindow(WebWindowType)
     });
 }
 
-// Checked on Qt 6.4: the engine waits for these calls to return and runs no
+// Engine workaround, checked on Qt 6.4.2: page dialogs.
+// The engine waits for these calls to return and runs no
 // page of the program meanwhile, even in a nested event loop; so they return
 // at once.
 void PreviewWebPage::javaScriptAlert(const QUrl &, const QString &message)

@@ -80,6 +80,7 @@ WebBrowser::WebBrowser(QWidget *parent)
                 const QString error = tr("The browser component's render process %1 (exit code %2).")
                                           .arg(QLatin1String(how))
                                           .arg(exitCode);
+                // Engine workaround, checked on Qt 6.4.2: a write lost with its process.
                 // The engine does not answer a write its process took down
                 // with it: the write has failed, and that says it all.
                 if (m_writePending) {
@@ -94,6 +95,7 @@ WebBrowser::WebBrowser(QWidget *parent)
 
 WebBrowser::~WebBrowser()
 {
+    // Engine workaround, checked on Qt 6.4.2: answers from a page that goes.
     // The engine answers a write still under way, with nothing, while its
     // page goes; that answer must not be taken for a written document.
     m_closing = true;
@@ -123,6 +125,7 @@ void WebBrowser::writeDocument(const QString &html, ScrollBars scrollBars)
 {
     ++m_generation;
     m_scrollBars = scrollBars;
+    // Engine workaround, checked on Qt 6.4.2: writing into about:blank.
     // The engine can write into the blank document only once it has loaded,
     // which it does in its own time; the text waits until then.
     m_blankReady = false;

@@ -12,19 +12,6 @@
 #include <QTest>
 #include <QTimer>
 
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return probe.serverPort();
-}
-
-bool portTaken(quint16 port)
-{
-    // Binding fails while a listener holds the port, reuse hint or not.
-    return !QTcpSocket().bind(QHostAddress::LocalHost, port);
-}
-
 UrlCatcher::UrlCatcher()
 {
     QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open");
@@ -62,40 +49,14 @@ QVariant PageFixture::js(const QString &script) const
     return runScript(m_browser->page(), script);
 }
 
-QVariant runScript(QWebEnginePage *page, const QString &script)
-{
-    QVariant result;
-    bool done = false;
-    QEventLoop loop;
-    page->runJavaScript(script, [&](const QVariant &value) {
-        result = value;
-        done = true;
-        loop.quit();
-    });
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    if (!done)
-        loop.exec();
-    if (!done)
-        qFatal("page script did not answer: %s", qPrintable(script));
-    return result;
-}
-
 QPoint PageFixture::centreOf(const QString &selector) const
 {
-    const QVariantList box = js(QStringLiteral("(function(){var r=document.querySelector(%1).getBoundingClientRect();"
-                                               "return [r.left + r.width / 2, r.top + r.height / 2];})()")
-                                    .arg(QLatin1Char('"') + selector + QLatin1Char('"')))
-                                 .toList();
-    return QPoint(qRound(box.value(0).toDouble()), qRound(box.value(1).toDouble()));
+    return elementCentre(m_browser->page(), selector);
 }
 
 void PageFixture::click(const QString &selector) const
 {
-    QWidget *target = m_browser->focusProxy();
-    const QPoint at = centreOf(selector);
-    QTest::mouseMove(target, at);
-    QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, at);
-    QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, at);
+    clickAt(m_browser->focusProxy(), centreOf(selector));
 }
 
 void PageFixture::type(const QString &keys) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "composer.h"
+#include "testkit.h"
 
 #include <QObject>
 #include <QPoint>
@@ -27,11 +28,6 @@ public slots:
     void open(const QUrl &url) { urls.append(url); }
 };
 
-// A loopback port nobody listens on right now.
-quint16 freePort();
-// Whether something listens on a loopback port.
-bool portTaken(quint16 port);
-
 // What the generation leaves behind, read from the page.
 struct Generated
 {
@@ -41,10 +37,6 @@ struct Generated
 
 // A JavaScript string literal that stands for exactly these UTF-16 units.
 QString jsString(const QString &text);
-
-class QWebEnginePage;
-// Runs script in a page and returns its value.
-QVariant runScript(QWebEnginePage *page, const QString &script);
 
 // The builder page, written into the real browser component in a window of
 // the main window's size, driven the way a user or its own script drives it.

@@ -91,16 +91,15 @@ struct Program
     // returns the window it opened.
     PreviewWindow *preview(const QString &code = QStringLiteral("-LllL-b-GggG-store-LllL-/b-GggG-"))
     {
-        const QList<PreviewWindow *> before = app.previewWindows();
+        QPointer<PreviewWindow> window;
+        const auto connection = QObject::connect(&app, &Application::previewOpened,
+                                                 [&window](PreviewWindow *opened) { window = opened; });
         js(QStringLiteral("document.myform.usamzcat.value = 'Watches'; generatecode();"
                           "document.previewform.preview.value = %1; document.myform.PB.click()")
                .arg(jsString(code)));
-        if (!QTest::qWaitFor([&] { return app.previewWindows().size() == before.size() + 1; }, 10000))
-            return nullptr;
-        PreviewWindow *opened = app.previewWindows().last();
-        return before.contains(opened) || !QTest::qWaitFor([opened] { return opened->isVisible(); }, 10000)
-                   ? nullptr
-                   : opened;
+        QTest::qWaitFor([&window] { return window && window->isVisible(); }, 10000);
+        QObject::disconnect(connection);
+        return window;
     }
 
     // The same, once the window shows the served store page.
@@ -139,20 +138,13 @@ const QString hostileStore = QStringLiteral(
 // The centre of an element of a preview, in the view's coordinates.
 QPoint centreIn(QWebEngineView *view, const QString &id)
 {
-    const QVariantList box = runScript(view->page(), QStringLiteral(
-        "(function () { var r = document.getElementById('%1').getBoundingClientRect();"
-        " return [r.left + r.width / 2, r.top + r.height / 2]; })()").arg(id)).toList();
-    return QPoint(qRound(box.value(0).toDouble()), qRound(box.value(1).toDouble()));
+    return elementCentre(view->page(), QLatin1Char('#') + id);
 }
 
 // A real left click on an element of a preview.
 void clickIn(QWebEngineView *view, const QString &id)
 {
-    const QPoint at = centreIn(view, id);
-    QWidget *target = view->focusProxy();
-    QTest::mouseMove(target, at);
-    QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, at);
-    QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, at);
+    clickAt(view->focusProxy(), centreIn(view, id));
 }
 
 // The menu a real right click brings up in a view, as its entries' texts.
@@ -179,7 +171,7 @@ class TestContainment : public QObject
     Q_OBJECT
 
 public:
-    static void initMain() { QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); }
+    static void initMain() { prepareEngine(); }
 
 private slots:
     void cleanup() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }

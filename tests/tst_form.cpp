@@ -15,8 +15,7 @@ class TestForm : public QObject
     Q_OBJECT
 
 public:
-    // The engine shares its GL context with Qt; that must be asked for before the application exists.
-    static void initMain() { QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); }
+    static void initMain() { prepareEngine(); }
 
 private slots:
     void initTestCase();

@@ -10,8 +10,7 @@ class TestPage : public QObject
     Q_OBJECT
 
 public:
-    // The engine shares its GL context with Qt; that must be asked for before the application exists.
-    static void initMain() { QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); }
+    static void initMain() { prepareEngine(); }
 
 private slots:
     void writtenPageIsInQuirksModeWithoutScrollBars();

@@ -14,6 +14,8 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -147,7 +149,7 @@ class TestPreview : public QObject
     Q_OBJECT
 
 public:
-    static void initMain() { QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); }
+    static void initMain() { prepareEngine(); }
 
 private slots:
     void initTestCase();
@@ -164,6 +166,8 @@ private slots:
     void onlyTheProgramMayPost_data();
     void onlyTheProgramMayPost();
     void slowReaderGetsEveryAnswerBeforeTheClose();
+    void anotherSitesPageInARealBrowserIsRefused_data();
+    void anotherSitesPageInARealBrowserIsRefused();
     void theCapCountsOnlyLiveConnections();
     void offlinePreviewNamesWhatItCannotShow_data();
     void offlinePreviewNamesWhatItCannotShow();
@@ -526,6 +530,78 @@ void TestPreview::slowReaderGetsEveryAnswerBeforeTheClose()
         const qsizetype second = received.indexOf("HTTP/1.1 413");
         QVERIFY2(second > 200 * 1024, qPrintable(QString::number(received.size())));
         QVERIFY(received.endsWith("A preview may be at most 1 MiB.\n"));
+    }
+}
+
+void TestPreview::anotherSitesPageInARealBrowserIsRefused_data()
+{
+    QTest::addColumn<bool>("standalone");
+    QTest::newRow("quendly-preview") << true;
+    QTest::newRow("the program's private service, its port known") << false;
+}
+
+void TestPreview::anotherSitesPageInARealBrowserIsRefused()
+{
+    QFETCH(bool, standalone);
+    const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    if (chromium.isEmpty())
+        QSKIP("needs Debian's chromium (the test command installs it)");
+
+    // The service under attack.
+    QProcess server;
+    PreviewService privateService(nullptr, {}, QByteArray(64, 'k'));
+    quint16 port = 0;
+    if (standalone) {
+        port = freePort();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("quendly.preview.info=true"));
+        server.setProcessEnvironment(environment);
+        server.start(QStringLiteral(QUENDLY_PREVIEW_BINARY), {QStringLiteral("127.0.0.1:%1").arg(port)});
+        QVERIFY(server.waitForStarted());
+        QTRY_VERIFY(portTaken(port));
+    } else {
+        QVERIFY(privateService.listen({QHostAddress(QHostAddress::LocalHost), 0}));
+        port = privateService.port();
+        QTest::ignoreMessage(QtInfoMsg, "refused a preview posted by a web page");
+    }
+
+    // Another site, open in the user's browser: its page posts a preview
+    // whose code would call back to the site if it ran.
+    QTcpServer site;
+    QVERIFY(site.listen(QHostAddress::LocalHost));
+    QList<QByteArray> asked;
+    const QByteArray page = "<html><body><form id='f' method='post' action='http://127.0.0.1:" + QByteArray::number(port)
+                            + "/preview.php'><input name='preview' value=\"<img src='http://localhost:"
+                            + QByteArray::number(site.serverPort()) + "/ran'>\"></form>"
+                              "<script>document.getElementById('f').submit()</script></body></html>";
+    connect(&site, &QTcpServer::newConnection, this, [&] {
+        while (QTcpSocket *socket = site.nextPendingConnection()) {
+            connect(socket, &QTcpSocket::readyRead, socket, [&, socket] {
+                const QByteArray request = socket->readAll();
+                asked.append(request.left(request.indexOf('\r')));
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: "
+                              + QByteArray::number(page.size()) + "\r\n\r\n" + page);
+                socket->disconnectFromHost();
+            });
+        }
+    });
+    QTemporaryDir profile;
+    QProcess browser;
+    browser.start(chromium, {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
+                             QStringLiteral("--disable-gpu"), QStringLiteral("--user-data-dir=") + profile.path(),
+                             QStringLiteral("--virtual-time-budget=5000"), QStringLiteral("--dump-dom"),
+                             QStringLiteral("http://localhost:%1/").arg(site.serverPort())});
+    QVERIFY(browser.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(browser.state() == QProcess::NotRunning, 60000);
+    QTest::qWait(500);
+    // The browser fetched the page, which posted; the service refused it, so
+    // the posted code never ran at the service's address.
+    QVERIFY2(asked.contains("GET / HTTP/1.1"), asked.join(" | ").constData());
+    QVERIFY2(!asked.contains("GET /ran HTTP/1.1"), asked.join(" | ").constData());
+    if (standalone) {
+        server.terminate();
+        QVERIFY(server.waitForFinished());
+        QVERIFY2(server.readAllStandardError().contains("refused a preview posted by a web page"), "no refusal seen");
     }
 }
 

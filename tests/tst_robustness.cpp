@@ -170,7 +170,7 @@ class TestRobustness : public QObject
     Q_OBJECT
 
 public:
-    static void initMain() { QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); }
+    static void initMain() { prepareEngine(); }
 
 private slots:
     void anyInputGivesItsMessageOrValidCode();

@@ -38,7 +38,7 @@ class TestSandboxed : public QObject
     Q_OBJECT
 
 public:
-    static void initMain() { QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); }
+    static void initMain() { prepareEngine(); }
 
 private slots:
     void pageAndPreviewWorkInTheSandbox();

@@ -1,3 +1,4 @@
+// Engine workaround, checked on Qt 6.4.2: Tab out of the page.
 // Tab from the page's last field, or Shift+Tab from its first, hands the
 // focus back to the window; the engine does not pass that on to Qt here, so
 // this script, in a world of its own, keeps the key from the page and says
