@@ -83,16 +83,15 @@ QList<PreviewWindow *> Application::previewWindows() const
     return windows;
 }
 
-PreviewService *Application::privateService(const QString &previewHost, QString *why)
+PreviewService *Application::privateService(const QHostAddress &address, QString *why)
 {
     if (m_service)
         return m_service.get();
-    const std::optional<ServiceAddress> where = ServiceAddress::parse(previewHost);
     // A key nobody else can know: 32 random bytes from the system's source.
     QByteArray key(32, Qt::Uninitialized);
     QRandomGenerator::system()->generate(key.begin(), key.end());
     auto service = std::make_unique<PreviewService>(nullptr, ServiceLimits{}, key.toHex());
-    if (!service->listen({where->address, m_hooks.servicePort})) {
+    if (!service->listen({address, m_hooks.servicePort})) {
         *why = service->listenErrorString();
         return nullptr;
     }
@@ -108,20 +107,24 @@ PreviewWindow *Application::openPreview(const QUrl &action, const QByteArray &fo
     m_previewWindows.removeAll(nullptr);
     m_previewWindows.append(window);
 
-    const std::optional<ServiceAddress> where = ServiceAddress::parse(action.authority());
-    if (!where || !where->address.isLoopback()) {
+    // Any address of this machine is served privately, whatever its port.
+    QHostAddress address;
+    const bool local = action.host() == QLatin1String("localhost")
+                           ? (address = QHostAddress(QHostAddress::LocalHost), true)
+                           : address.setAddress(action.host()) && address.isLoopback();
+    if (!local) {
         // A preview host elsewhere is the service the program was built for.
         window->post(action, formBody);
-    } else if (QString why; PreviewService *service = privateService(action.authority(), &why)) {
+    } else if (QString why; PreviewService *service = privateService(address, &why)) {
         QUrl own = action;
         own.setPort(service->port());
         window->post(own, formBody, {{QByteArray(serviceKeyHeader), m_serviceKey}});
     } else {
-        qCWarning(lcHost) << "Preview cannot go on: the preview service cannot listen on"
-                          << where->address.toString() << ":" << why;
+        qCWarning(lcHost) << "Preview cannot go on: the preview service cannot listen on" << address.toString()
+                          << ":" << why;
         window->showMessage(tr("The store cannot be previewed: the program's preview service cannot listen on "
                                "%1 (%2).")
-                                .arg(where->address.toString(), why));
+                                .arg(address.toString(), why));
     }
     window->show();
     emit previewOpened(window);

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+class QHostAddress;
+
 namespace quendly {
 
 class MainWindow;
@@ -65,7 +67,7 @@ private:
     void reportFatalError(const QString &error);
     // The running private service, started now if need be; null, with the
     // reason in `why`, when it cannot listen.
-    PreviewService *privateService(const QString &previewHost, QString *why);
+    PreviewService *privateService(const QHostAddress &address, QString *why);
 
     const HostConfig m_config;
     const Hooks m_hooks;

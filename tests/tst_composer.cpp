@@ -2,6 +2,7 @@
 // category tables it is made from. No browser is involved here.
 #include "categories.h"
 #include "composer.h"
+#include "testkit.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -200,7 +201,7 @@ void TestComposer::hostsGoWhereConfigured()
         .replace(QLatin1String("widgets-gb.test"), configured.amazonWidgetHostGB)
         .replace(QLatin1String("widgets-de.test"), configured.amazonWidgetHostDE)
         .replace(QLatin1String("widgets-fr.test"), configured.amazonWidgetHostFR);
-    QCOMPARE(composeBuilderPage(configured), expected);
+    QUENDLY_COMPARE_TEXT(composeBuilderPage(configured), expected);
 }
 
 void TestComposer::categoryListsKeepTheirInvariants_data()

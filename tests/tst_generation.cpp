@@ -70,7 +70,7 @@ void TestGeneration::workedExample()
                     QStringLiteral("790"), QStringLiteral("281"))
         + QStringLiteral("' + isFlashEnabled + '&pageTitle=' + _epn__pageTitle + '\"></scr' + 'ipt>' ); \n")
         + QStringLiteral("</script> \n\n</body>\n</html>\n");
-    QCOMPARE(result.code, code);
+    QUENDLY_COMPARE_TEXT(result.code, code);
 
     const QString preview =
         QStringLiteral(" \n-LllL--ScpT- charset=-DddD-utf-8-DddD- src=-SssS-http://%1/files/js/min/ebay_activeContent-min.js-SssS--GggG--LllL-/-ScpT--GggG- \n").arg(ebayHost)
@@ -102,9 +102,9 @@ void TestGeneration::amazonWidgetsAsStored()
                        "amzn_wdgt.outerBackgroundColor='#FFFFFF'; \namzn_wdgt.marketPlace='US'; \n</script> \n"
                        "<script type='text/javascript' src='http://%1/20070822/US/js/AmazonWidgets.js'> \n</script> \n")
             .arg(PageHosts::configured().amazonWidgetHostUS);
-    QCOMPARE(result.code, QStringLiteral("<html>\n<head>\n<title>diamond necklace</title>\n</head>\n"
+    QUENDLY_COMPARE_TEXT(result.code, QStringLiteral("<html>\n<head>\n<title>diamond necklace</title>\n</head>\n"
                                          "<body bgcolor='#FFFFFF'>\n") + search + QStringLiteral("\n</body>\n</html>\n"));
-    QCOMPARE(storeCodeFromPreview(result.preview), search);
+    QUENDLY_COMPARE_TEXT(storeCodeFromPreview(result.preview), search);
 
     page.js(QStringLiteral("closecodewindow()"));
     store.market = QStringLiteral("CA");
@@ -188,7 +188,7 @@ void TestGeneration::storeTypesAndMarketplaces()
     }
 
     // The preview code is the same store in token form, without the wrapper.
-    QCOMPARE(storeCodeFromPreview(preview), previewBodyOf(code, type));
+    QUENDLY_COMPARE_TEXT(storeCodeFromPreview(preview), previewBodyOf(code, type));
 }
 
 void TestGeneration::checksStopWithTheirMessage_data()
@@ -300,7 +300,7 @@ void TestGeneration::pressingTwiceGivesTheSameCode()
     page.click(QStringLiteral("input[name=CB]"));
     QTRY_COMPARE(page.text(QStringLiteral("document.getElementById('codewindow').style.visibility")), QStringLiteral("hidden"));
     const Generated second = page.generate();
-    QCOMPARE(second.code, first.code);
+    QUENDLY_COMPARE_TEXT(second.code, first.code);
     QCOMPARE(second.preview, first.preview);
     QVERIFY(page.scriptErrors.isEmpty());
 }
@@ -375,7 +375,7 @@ void TestGeneration::valuesDecodeFromEveryPlace()
         // The preview service makes the same store of the posted code.
         QString posted = result.preview;
         posted.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-        QCOMPARE(servedBodyOf(previewPage(posted)), expectedServedBody(result.code, store.type));
+        QUENDLY_COMPARE_TEXT(servedBodyOf(previewPage(posted)), expectedServedBody(result.code, store.type));
     }
 }
 

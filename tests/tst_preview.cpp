@@ -206,7 +206,7 @@ void TestPreview::roundTripShowsTheGeneratedStore()
     // else. The preview code joins two parts without generation's empty line
     // between them.
     QVERIFY(answer.body.startsWith("<html>\n<head>\n<title>Preview</title>\n<script>"));
-    QCOMPARE(servedBodyOf(answer.body), expectedServedBody(result.code, store.type));
+    QUENDLY_COMPARE_TEXT(servedBodyOf(answer.body), expectedServedBody(result.code, store.type));
 }
 
 void TestPreview::everyRequestIsHeldToTheLimits_data()

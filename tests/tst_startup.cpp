@@ -10,9 +10,51 @@ class TestStartup : public QObject
     Q_OBJECT
 
 private slots:
+    void everyProgramAnswersHelpAndVersion_data();
+    void everyProgramAnswersHelpAndVersion();
     void withoutADisplayItSaysSo();
     void asRootWithTheSandboxItShowsWhy();
 };
+
+void TestStartup::everyProgramAnswersHelpAndVersion_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("says");
+    const struct { const char *name, *path, *describes; } programs[] = {
+        {"quendly", QUENDLY_BINARY, "Builds the HTML code of an online store for a Facebook page"},
+        {"quendly-page", QUENDLY_PAGE_BINARY, "Prints the builder page exactly as Quendly writes it"},
+        {"quendly-preview", QUENDLY_PREVIEW_BINARY, "Answers POST /preview.php with the store page"},
+    };
+    for (const auto &p : programs) {
+        QTest::addRow("%s --version", p.name) << p.path << "--version" << QStringLiteral("%1 2.3\n").arg(p.name);
+        QTest::addRow("%s --help", p.name) << p.path << "--help" << QString::fromLatin1(p.describes);
+        QTest::addRow("%s -h", p.name) << p.path << "-h" << QString::fromLatin1(p.describes);
+    }
+}
+
+void TestStartup::everyProgramAnswersHelpAndVersion()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, option);
+    QFETCH(QString, says);
+    QProcess process;
+    // No display: the window program answers all the same, and opens nothing.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QLatin1String(name));
+    process.setProcessEnvironment(environment);
+    process.start(program, {option});
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitCode(), 0);
+    const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    if (option == QLatin1String("--version")) {
+        QCOMPARE(out, says);
+    } else {
+        QVERIFY2(out.startsWith(QLatin1String("Usage: ")) && out.contains(says) && out.contains(QLatin1String("--version")),
+                 qPrintable(out));
+    }
+}
 
 void TestStartup::withoutADisplayItSaysSo()
 {

@@ -63,3 +63,52 @@ void clickAt(QWidget *target, const QPoint &at)
     QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, at);
     QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, at);
 }
+
+namespace {
+
+// A stretch of text with line breaks and other controls made visible.
+QString visible(const QString &text)
+{
+    QString shown;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n'))
+            shown += QLatin1String("\\n");
+        else if (c == QLatin1Char('\r'))
+            shown += QLatin1String("\\r");
+        else if (c == QLatin1Char('\t'))
+            shown += QLatin1String("\\t");
+        else if (c.unicode() < 0x20)
+            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return shown;
+}
+
+} // namespace
+
+QString textDifference(const QString &actual, const QString &expected)
+{
+    if (actual == expected)
+        return {};
+    constexpr qsizetype context = 40;
+    qsizetype at = 0;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at])
+        ++at;
+    const qsizetype line = expected.left(at).count(QLatin1Char('\n')) + 1;
+    const qsizetype column = at - (expected.lastIndexOf(QLatin1Char('\n'), at - 1) + 1) + 1;
+    auto around = [at](const QString &text) {
+        const qsizetype from = std::max<qsizetype>(0, at - context);
+        return (from > 0 ? QStringLiteral("...") : QString()) + visible(text.mid(from, at - from))
+               + QStringLiteral("[>>]") + visible(text.mid(at, context))
+               + (at + context < text.size() ? QStringLiteral("...") : QString());
+    };
+    return QStringLiteral("first difference at position %1 (line %2, column %3); %4 and %5 characters\n"
+                          "   Actual: %6\n   Expected: %7")
+        .arg(at)
+        .arg(line)
+        .arg(column)
+        .arg(actual.size())
+        .arg(expected.size())
+        .arg(around(actual), around(expected));
+}

@@ -3,6 +3,7 @@
 // What the tests and the benchmarks share for driving the real engine.
 
 #include <QPoint>
+#include <QTest>
 #include <QString>
 #include <QVariant>
 
@@ -27,3 +28,20 @@ QVariant runScript(QWebEnginePage *page, const QString &script, int timeoutMs = 
 QPoint elementCentre(QWebEnginePage *page, const QString &selector);
 // A real left click at a point of a widget: move, press, release.
 void clickAt(QWidget *target, const QPoint &at);
+
+// Where two long texts first differ, with some context of each, for a test's
+// failure message; empty when they are equal. QCOMPARE cuts long strings
+// short, so a change in the middle of a template would show two lines alike.
+QString textDifference(const QString &actual, const QString &expected);
+
+// Compares two texts and, where they differ, fails the test with the first
+// differing position and its context.
+#define QUENDLY_COMPARE_TEXT(actual, expected)                                                                     \
+    do {                                                                                                           \
+        const QString difference_ = textDifference((actual), (expected));                                         \
+        if (!difference_.isEmpty()) {                                                                              \
+            QTest::qFail(qPrintable(QStringLiteral(#actual " and " #expected " differ: ") + difference_), __FILE__, \
+                         __LINE__);                                                                                \
+            return;                                                                                                \
+        }                                                                                                          \
+    } while (false)
