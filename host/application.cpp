@@ -21,6 +21,7 @@ Application::Application(const HostConfig &config)
 Application::Application(const HostConfig &config, Hooks hooks)
     : m_config(config)
     , m_hooks(std::move(hooks))
+    , m_ids(m_hooks.settingsFile)
 {
 }
 
@@ -39,8 +40,11 @@ Application::~Application()
 MainWindow *Application::createMainWindow()
 {
     auto *window = new MainWindow(m_config);
+    BuilderPage *page = window->browser()->builderPage();
     if (m_hooks.alert)
-        window->browser()->builderPage()->setAlertHandler(m_hooks.alert);
+        page->setAlertHandler(m_hooks.alert);
+    page->setKeptIds(m_ids.kept());
+    connect(page, &BuilderPage::idsUsed, this, [this](const QVariantMap &ids) { m_ids.keep(ids); });
     connect(window, &MainWindow::newStoreRequested, this, &Application::rebuildStore, Qt::QueuedConnection);
     connect(window, &MainWindow::previewRequested, this, &Application::openPreview);
     connect(window, &MainWindow::failed, this, &Application::reportFatalError);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "affiliateids.h"
 #include "hostconfig.h"
 
 #include <QList>
@@ -39,6 +40,8 @@ public:
         std::function<void(const QString &error)> fatalError;
         // The port the private preview service asks for: any free one (0).
         quint16 servicePort = 0;
+        // Where the user's own IDs are kept: the program's settings.
+        QString settingsFile;
     };
 
     explicit Application(const HostConfig &config);
@@ -71,6 +74,7 @@ private:
 
     const HostConfig m_config;
     const Hooks m_hooks;
+    AffiliateIds m_ids;
     QPointer<MainWindow> m_mainWindow;
     QList<QPointer<PreviewWindow>> m_previewWindows;
     std::unique_ptr<PreviewService> m_service;

@@ -5,6 +5,8 @@
 #include "windowrequest.h"
 
 #include <QFontInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMessageBox>
 #include <QPointer>
 #include <QWebEngineScript>
@@ -15,8 +17,10 @@
 namespace quendly {
 namespace {
 
-// What the tab-edges script writes on the console when the focus leaves.
+// What the host's scripts write on the console: the focus leaves the page;
+// code was generated with the user's own IDs.
 const QLatin1String leaveToken("quendly-focus-leaves-page:");
+const QLatin1String idsToken("quendly-ids-used:");
 
 } // namespace
 
@@ -43,7 +47,9 @@ BuilderPage::BuilderPage(QObject *parent)
 
 QString BuilderPage::writtenPageScript() const
 {
-    return hostScript("tab-edges");
+    return hostScript("tab-edges") + QLatin1Char('\n') + hostScript("affiliate-ids") + QLatin1Char('(')
+           + QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(m_keptIds)).toJson(QJsonDocument::Compact))
+           + QStringLiteral(");\n");
 }
 
 void BuilderPage::javaScriptAlert(const QUrl &, const QString &message)
@@ -60,6 +66,12 @@ void BuilderPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, 
 {
     if (level == InfoMessageLevel && message.startsWith(leaveToken)) {
         emit focusLeaving(message.mid(leaveToken.size()) == QLatin1String("on"));
+        return;
+    }
+    if (level == InfoMessageLevel && message.startsWith(idsToken)) {
+        const QJsonDocument ids = QJsonDocument::fromJson(message.mid(idsToken.size()).toUtf8());
+        if (ids.isObject() && !ids.object().isEmpty())
+            emit idsUsed(ids.object().toVariantMap());
         return;
     }
     if (level == ErrorMessageLevel) {

@@ -31,6 +31,8 @@ public:
     // Where the page's alerts go instead of a modal message box (tests
     // record them, as nobody would close the box).
     void setAlertHandler(AlertHandler handler) { m_alertHandler = std::move(handler); }
+    // The user's own IDs, filled into every page written from now on.
+    void setKeptIds(const QVariantMap &ids) { m_keptIds = ids; }
 
 signals:
     // A script error reported by the engine (uncaught exception, syntax error).
@@ -40,6 +42,8 @@ signals:
     // The preview form was posted: `formBody` is the form as the engine
     // would send it to `action`.
     void previewRequested(const QUrl &action, const QByteArray &formBody);
+    // Code was generated with these of the user's own IDs and countries.
+    void idsUsed(const QVariantMap &ids);
 
 protected:
     void javaScriptAlert(const QUrl &securityOrigin, const QString &message) override;
@@ -52,6 +56,7 @@ private:
     void readPreviewForm(const QUrl &action);
 
     AlertHandler m_alertHandler;
+    QVariantMap m_keptIds;
 };
 
 } // namespace quendly

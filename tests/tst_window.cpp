@@ -1,4 +1,5 @@
 // The main window: caption, layout in twips, focus order and centring.
+#include "affiliateids.h"
 #include "application.h"
 #include "mainwindow.h"
 #include "pagefixture.h"
@@ -6,6 +7,8 @@
 #include "webbrowser.h"
 
 #include <QDesktopServices>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -100,6 +103,7 @@ private slots:
     void linksOpenTheirAddress_data();
     void linksOpenTheirAddress();
     void buildNewStoreGivesAFreshCentredWindow();
+    void ownIdsComeBackInEveryNewStore();
     void buttonsActOnSpaceReturnAndEnter_data();
     void buttonsActOnSpaceReturnAndEnter();
 };
@@ -373,6 +377,61 @@ void TestWindow::buildNewStoreGivesAFreshCentredWindow()
         form->move(form->pos() + QPoint(30, -20));
     }
     QCOMPARE(lastClosed.size(), 0);
+}
+
+void TestWindow::ownIdsComeBackInEveryNewStore()
+{
+    QTemporaryDir settings;
+    const QString file = settings.filePath(QStringLiteral("quendly.conf"));
+    const QString fields = QStringLiteral(
+        "[document.myform.ebaycamp.value, document.myform.country.value, document.myform.amazonid.value,"
+        " document.myform.amazoncountry.value, getComputedStyle(document.getElementById('ukcat')).visibility,"
+        " getComputedStyle(document.getElementById('ukamzcat')).visibility, document.myform.ebaycamp.defaultValue,"
+        " document.myform.amazonid.defaultValue]");
+    const QStringList described = {"5336826487", "US", "zedovidizid00-20", "US", "hidden", "hidden",
+                                   "5336826487", "zedovidizid00-20"};
+    const QStringList own = {"5550001111", "UK", "mystore-21", "GB", "visible", "visible",
+                             "5336826487", "zedovidizid00-20"};
+    auto loaded = [](MainWindow *form) {
+        QSignalSpy ready(form->browser(), &WebBrowser::documentReady);
+        return ready.wait(30000);
+    };
+    QStringList alerts;
+    const Application::Hooks hooks{[&alerts](const QString &message) { alerts.append(message); }, {}, 0, file};
+    {
+        Application first(HostConfig::configured(), hooks);
+        MainWindow *form = first.showMainWindow();
+        QVERIFY(loaded(form));
+        // A fresh settings location: the described example IDs.
+        QCOMPARE(js(form, fields).toStringList(), described);
+        // Generating with the examples keeps nothing.
+        js(form, QStringLiteral("document.myform.usamzcat.value = 'Watches'; generatecode(); closecodewindow();"));
+        QTest::qWait(200);
+        QVERIFY(!QFile::exists(file) || AffiliateIds(file).kept().isEmpty());
+
+        // The user's own, in both halves of the store.
+        js(form, QStringLiteral(
+            "var f = document.myform; f.storetype.value = 'ebayamazon'; changemystore();"
+            " f.ebaycamp.value = '5550001111'; f.country.value = 'UK'; changecat(); f.ukcat.value = '353';"
+            " f.amazonid.value = 'mystore-21'; f.amazoncountry.value = 'GB'; changeamazoncat();"
+            " f.ukamzcat.value = 'Apparel'; generatecode();"));
+        QTRY_COMPARE(AffiliateIds(file).kept().value(QStringLiteral("amazonid")).toString(), QStringLiteral("mystore-21"));
+
+        // "Build a new Store" brings them back, the page's own text unchanged.
+        QSignalSpy replaced(&first, &Application::mainWindowReplaced);
+        QTest::mouseClick(control(form, "Command2"), Qt::LeftButton);
+        QVERIFY(replaced.wait());
+        QVERIFY(loaded(first.mainWindow()));
+        QCOMPARE(js(first.mainWindow(), fields).toStringList(), own);
+        QCOMPARE(js(first.mainWindow(), QStringLiteral("document.myform.primarykey.value")).toString(),
+                 QStringLiteral("diamond necklace"));
+    }
+    // So does the next start.
+    Application next(HostConfig::configured(), hooks);
+    MainWindow *form = next.showMainWindow();
+    QVERIFY(loaded(form));
+    QCOMPARE(js(form, fields).toStringList(), own);
+    QCOMPARE(alerts, QStringList());
 }
 
 void TestWindow::buttonsActOnSpaceReturnAndEnter_data()

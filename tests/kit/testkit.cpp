@@ -1,6 +1,7 @@
 #include "testkit.h"
 
 #include <QCoreApplication>
+#include <QStandardPaths>
 #include <QEventLoop>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -12,6 +13,8 @@
 void prepareEngine()
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Settings the program keeps go to a test folder, not the user's.
+    QStandardPaths::setTestModeEnabled(true);
 }
 
 quint16 freePort()

@@ -12,6 +12,7 @@ class QWidget;
 
 // The engine shares its GL context with the widgets; that must be asked for
 // before the application object exists (a test's initMain(), or main()).
+// Settings go to Qt's test folders.
 void prepareEngine();
 
 // A loopback port nobody listens on right now.

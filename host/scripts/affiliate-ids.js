@@ -1,0 +1,52 @@
+// The user's own affiliate IDs: filled into a fresh page in place of the
+// example IDs it is written with, and reported when the page has generated
+// code with them. Runs in the host's own world after every write, so the
+// page's text and script stay as they are. Called with the IDs kept so far:
+// {ebaycamp, country, amazonid, amazoncountry}, any of them missing.
+(function (kept) {
+    // Named access (document.myform, form.ebaycamp) is the page world's; this
+    // world asks for the elements by name.
+    var form = document.querySelector("form[name=myform]");
+    var codeWindow = document.getElementById("codewindow");
+    if (!form || !codeWindow)
+        return;
+    var field = function (name) { return form.elements.namedItem(name); };
+    var storetype = field("storetype"), country = field("country"), amazoncountry = field("amazoncountry");
+    var ebaycamp = field("ebaycamp"), amazonid = field("amazonid");
+    function choose(select, value) {
+        if (!value || select.value === value)
+            return;
+        for (var i = 0; i < select.options.length; i++) {
+            if (select.options[i].value === value) {
+                select.selectedIndex = i;
+                // The page's own handler shows the country's category list.
+                select.dispatchEvent(new Event("change"));
+                return;
+            }
+        }
+    }
+    if (kept.ebaycamp) {
+        ebaycamp.value = kept.ebaycamp;
+        choose(country, kept.country);
+    }
+    if (kept.amazonid) {
+        amazonid.value = kept.amazonid;
+        choose(amazoncountry, kept.amazoncountry);
+    }
+    new MutationObserver(function () {
+        if (codeWindow.style.visibility !== "visible")
+            return;
+        // Only IDs the store type used (and so the page checked), and only
+        // the user's own: the example IDs are the fields' default values.
+        var type = storetype.value, used = {};
+        if (type.indexOf("ebay") >= 0 && ebaycamp.value !== ebaycamp.defaultValue) {
+            used.ebaycamp = ebaycamp.value;
+            used.country = country.value;
+        }
+        if (type.indexOf("amazon") >= 0 && amazonid.value !== amazonid.defaultValue) {
+            used.amazonid = amazonid.value;
+            used.amazoncountry = amazoncountry.value;
+        }
+        console.info("quendly-ids-used:" + JSON.stringify(used));
+    }).observe(codeWindow, {attributes: true, attributeFilter: ["style"]});
+})
