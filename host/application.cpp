@@ -1,5 +1,7 @@
 #include "application.h"
 
+#include "accessiblecontrol.h"
+
 #include "builderpage.h"
 #include "logging.h"
 #include "mainwindow.h"
@@ -7,6 +9,7 @@
 #include "previewwindow.h"
 #include "webbrowser.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QMessageBox>
 #include <QRandomGenerator>
@@ -23,6 +26,7 @@ Application::Application(const HostConfig &config, Hooks hooks)
     , m_hooks(std::move(hooks))
     , m_ids(m_hooks.settingsFile)
 {
+    QAccessible::installFactory(&AccessibleControl::create);
 }
 
 Application::~Application()
@@ -35,6 +39,7 @@ Application::~Application()
     m_previewWindows.clear();
     delete m_mainWindow.data();
     m_service.reset();
+    QAccessible::removeFactory(&AccessibleControl::create);
 }
 
 MainWindow *Application::createMainWindow()

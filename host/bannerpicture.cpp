@@ -1,14 +1,19 @@
 #include "bannerpicture.h"
 
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
 namespace quendly {
 
+const QString BannerPicture::text =
+    QStringLiteral("Quendly \u2014 Your online store on Facebook in minutes \u2014 eBay + Amazon");
+
 BannerPicture::BannerPicture(QWidget *parent)
     : QWidget(parent)
 {
+    setAccessibleName(text);
     // The banner is still: only its first, complete frame is shown.
     QImageReader reader(QStringLiteral(":/host/banner.gif"));
     m_image = reader.read();
@@ -35,6 +40,22 @@ void BannerPicture::mouseReleaseEvent(QMouseEvent *event)
     m_pressed = false;
     if (click)
         emit clicked();
+}
+
+} // namespace quendly
+
+namespace quendly {
+
+void BannerPicture::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)
+        && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        if (!event->isAutoRepeat())
+            click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 } // namespace quendly

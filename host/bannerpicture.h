@@ -6,8 +6,8 @@
 namespace quendly {
 
 // The banner under the browser: the first frame of the banner image, drawn
-// unscaled from the top-left corner and clipped to the box. A click on it is
-// the only thing it reacts to.
+// unscaled from the top-left corner and clipped to the box. It is a link: a
+// click, or Return or Space while it has the focus, opens it.
 class BannerPicture final : public QWidget
 {
     Q_OBJECT
@@ -16,6 +16,12 @@ class BannerPicture final : public QWidget
 public:
     explicit BannerPicture(QWidget *parent = nullptr);
 
+    // The text the picture shows, for whoever cannot see it.
+    static const QString text;
+
+    // Opens the link, as a click does.
+    void click() { emit clicked(); }
+
 signals:
     void clicked();
 
@@ -23,6 +29,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QImage m_image;

@@ -47,7 +47,8 @@ BuilderPage::BuilderPage(QObject *parent)
 
 QString BuilderPage::writtenPageScript() const
 {
-    return hostScript("tab-edges") + QLatin1Char('\n') + hostScript("affiliate-ids") + QLatin1Char('(')
+    return hostScript("tab-edges") + QLatin1Char('\n') + hostScript("accessibility") + QLatin1Char('\n')
+           + hostScript("affiliate-ids") + QLatin1Char('(')
            + QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(m_keptIds)).toJson(QJsonDocument::Compact))
            + QStringLiteral(");\n");
 }

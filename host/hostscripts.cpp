@@ -10,7 +10,7 @@ const QString &hostScript(const char *name)
     // Every script, read when the first is asked for; constant from then on.
     static const QHash<QString, QString> scripts = [] {
         QHash<QString, QString> read;
-        for (const char *file : {"affiliate-ids", "link-target", "no-clipboard", "read-preview-form", "scroll-bars", "tab-edges",
+        for (const char *file : {"accessibility", "affiliate-ids", "link-target", "no-clipboard", "read-preview-form", "scroll-bars", "tab-edges",
                                  "text-range"}) {
             QFile source(QStringLiteral(":/host/scripts/%1.js").arg(QLatin1String(file)));
             if (!source.open(QIODevice::ReadOnly))

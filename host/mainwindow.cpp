@@ -205,6 +205,21 @@ void MainWindow::createAboutPanel()
 
     m_closeAboutButton = commandButton(m_aboutPanel, "Command5", QStringLiteral("X"),
                                        twips::rect(9120, 240, 375, 255), sansSerif(9.75, true));
+    describeForAssistiveTechnology();
+}
+
+void MainWindow::describeForAssistiveTechnology()
+{
+    // What a screen reader says where the caption alone would not tell.
+    m_closeAboutButton->setAccessibleName(tr("Close About"));
+    m_aboutPanel->setAccessibleName(m_aboutHeading->text());
+    m_aboutPanel->setAccessibleDescription(m_aboutText->text() + QLatin1Char(' ') + m_resaleRights->text());
+    m_newStoreButton->setAccessibleDescription(tr("Discards this store and starts a fresh one"));
+    m_aboutButton->setAccessibleDescription(tr("Shows what this program does"));
+    m_moneyMakersButton->setAccessibleDescription(tr("Opens a web page in your browser"));
+    m_specialOfferButton->setAccessibleDescription(tr("Opens a web page in your browser"));
+    m_banner->setAccessibleDescription(tr("Opens a web page in your browser"));
+    m_browser->setAccessibleName(tr("Store builder"));
 }
 
 void MainWindow::loadAndShow()
@@ -238,12 +253,16 @@ void MainWindow::showAbout()
 {
     m_aboutPanel->setVisible(true);
     m_browser->setVisible(false);
+    // Into the panel, so that a screen reader says what was opened.
+    m_closeAboutButton->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::closeAbout()
 {
     m_aboutPanel->setVisible(false);
     m_browser->setVisible(true);
+    // Back where the panel was opened from.
+    m_aboutButton->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::openSpecialOffer()

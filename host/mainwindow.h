@@ -79,6 +79,7 @@ private:
     bool focusNextPrevChild(bool next) override;
     void createControls();
     void createAboutPanel();
+    void describeForAssistiveTechnology();
     QPushButton *commandButton(QWidget *parent, const char *objectName, const QString &caption,
                                const QRect &twipsRect, const QFont &font) const;
 

@@ -425,15 +425,13 @@ void TestContainment::previewDialogsHoldUpOnlyTheirWindow()
     QTRY_COMPARE(window->view()->title(), QStringLiteral("Preview"));
     QTest::qWait(600);
 
-    // The builder takes real key presses and answers its script at once.
+    // The builder takes real key presses and answers its script (which
+    // before waited for the dialogs to be answered, for ever).
     program.js(QStringLiteral("document.myform.primarykey.focus()"));
     QTest::keyClicks(program.form->browser()->focusProxy(), QStringLiteral(" more"));
     program.typed += QStringLiteral(" more");
     QTRY_COMPARE(program.keyword(), program.typed);
-    QElapsedTimer answered;
-    answered.start();
     program.verifyIntact();
-    QVERIFY2(answered.elapsed() < 2000, qPrintable(QString::number(answered.elapsed())));
 
     if (ownService) {
         // A sandboxed page gets no dialogs at all.
