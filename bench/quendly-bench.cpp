@@ -4,7 +4,9 @@
 // of the page, and the preview service.
 //
 //   quendly-bench [all]                 everything, one table, the goals
-//   quendly-bench startup|rest|service  one part
+//   quendly-bench startup|rest|preview|service  one part
+//   quendly-bench at                    start-up with an assistive technology present (needs a
+//                                       window system and a session bus; bench/run gives both)
 //   quendly-bench child program         (internal) the program: "ready" at its first frame, then waits
 //   quendly-bench child compose         (internal) times the first composition of a fresh process
 #include "application.h"
@@ -14,7 +16,10 @@
 #include "mainwindow.h"
 #include "measure.h"
 #include "previewwindow.h"
+#include "previewservice.h"
+#include "previewwindow.h"
 #include "servicebench.h"
+#include "startupcheck.h"
 #include "testkit.h"
 #include "webbrowser.h"
 
@@ -27,6 +32,8 @@
 #include <QTextStream>
 #include <QTimer>
 #include <QWebEnginePage>
+#include <QWebEngineHttpRequest>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 
 #include <cstdio>
@@ -85,6 +92,12 @@ MainWindow *rebuild(Application &program)
     return fresh;
 }
 
+void prepareEnvironmentAsMain()
+{
+    quendly::prepareEngineEnvironment();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
 int child(const QString &which)
 {
     static int argc = 1;
@@ -100,9 +113,9 @@ int child(const QString &which)
         out << (page.isEmpty() ? -1.0 : ns / 1000.0) << Qt::endl;
         return 0;
     }
-    prepareEngine();
-    QApplication app(argc, argv);
     // As main() does.
+    prepareEnvironmentAsMain();
+    QApplication app(argc, argv);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/host/quendly.ico")));
     Application program(HostConfig::configured());
     showProgram(program);
@@ -119,9 +132,11 @@ struct Run
 
 // Starts a process and times it until it says "ready"; then takes its
 // memory while it stands still, and lets it go.
-Run startOnce(const QString &program, const QStringList &arguments)
+Run startOnce(const QString &program, const QStringList &arguments,
+              const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer clock;
@@ -201,27 +216,42 @@ QString pageFile()
     return file.fileName();
 }
 
+QProcessEnvironment environmentWith(const char *name, const char *value)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(name), QLatin1String(value));
+    return environment;
+}
+
+QList<double> field(const QList<Run> &runs, double Run::*member)
+{
+    QList<double> values;
+    for (const Run &run : runs)
+        values.append(run.*member);
+    return values;
+}
+
 void startUp()
 {
-    // Interleaved: each round starts the program and both bare views in
-    // turn, so that whatever the machine is doing weighs on all three.
+    // Interleaved: each round starts the program (with its accessibility on,
+    // as it starts, and off), and both bare views in turn, so that whatever
+    // the machine is doing weighs on all of them.
     constexpr int rounds = 15;
-    QList<Run> program, blank, page;
-    QList<double> vsBlank, vsPage, pssRatio;
+    const QStringList programChild = {QStringLiteral("child"), QStringLiteral("program")};
+    const QProcessEnvironment accessibilityOff = environmentWith("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "0");
+    QList<Run> program, withoutAccessibility, blank, page;
+    QList<double> vsBlank, vsPage, pssRatio, accessibilityMs, accessibilityPss;
     for (int i = 0; i < rounds; ++i) {
-        program.append(startOnce(QCoreApplication::applicationFilePath(), {QStringLiteral("child"), QStringLiteral("program")}));
+        program.append(startOnce(QCoreApplication::applicationFilePath(), programChild));
+        withoutAccessibility.append(startOnce(QCoreApplication::applicationFilePath(), programChild, accessibilityOff));
         blank.append(startOnce(QStringLiteral(QUENDLY_BARE_BINARY), {QStringLiteral("blank")}));
         page.append(startOnce(QStringLiteral(QUENDLY_BARE_BINARY), {QStringLiteral("page"), pageFile()}));
         vsBlank.append(program.last().ms / blank.last().ms);
         vsPage.append(program.last().ms / page.last().ms);
         pssRatio.append(program.last().pssMiB / blank.last().pssMiB);
+        accessibilityMs.append(program.last().ms / withoutAccessibility.last().ms);
+        accessibilityPss.append(program.last().pssMiB / withoutAccessibility.last().pssMiB);
     }
-    auto field = [](const QList<Run> &runs, double Run::*member) {
-        QList<double> values;
-        for (const Run &run : runs)
-            values.append(run.*member);
-        return values;
-    };
     row(QStringLiteral("start-up to first frame, program (ms, %1 rounds)").arg(rounds), withSpread(field(program, &Run::ms), 1));
     row(QStringLiteral("start-up, bare view, about:blank (ms)"), withSpread(field(blank, &Run::ms), 1));
     row(QStringLiteral("start-up, bare view given the builder page (ms)"), withSpread(field(page, &Run::ms), 1));
@@ -233,9 +263,104 @@ void startUp()
     row(QStringLiteral("  resident, program / bare (MiB, counts shared twice)"),
         num(bench::median(field(program, &Run::rssMiB)), 1) + QStringLiteral(" / ")
             + num(bench::median(field(blank, &Run::rssMiB)), 1));
+    row(QStringLiteral("start-up, program, accessibility off (ms)"), withSpread(field(withoutAccessibility, &Run::ms), 1));
+    row(QStringLiteral("  ratio accessibility on / off, no AT (start-up)"), withSpread(accessibilityMs, 2));
+    row(QStringLiteral("  ratio accessibility on / off, no AT (PSS)"), withSpread(accessibilityPss, 2));
     goals.append({QStringLiteral("startup-vs-bare-about-blank"), bench::median(vsBlank), 1.15});
     goals.append({QStringLiteral("startup-vs-bare-with-page"), bench::median(vsPage), 1.03});
     goals.append({QStringLiteral("memory-pss-vs-bare"), bench::median(pssRatio), 1.10});
+    goals.append({QStringLiteral("accessibility-startup-cost-without-at"), bench::median(accessibilityMs), 1.05});
+    out.flush();
+}
+
+void assistiveTechnology()
+{
+    // Run on a window system with an accessibility bus (bench/run does so
+    // under Xvfb and a D-Bus session of its own): the program as an
+    // assistive technology finds it, Qt's bridge on, against the same
+    // program with no assistive technology, interleaved.
+    constexpr int rounds = 9;
+    const QStringList programChild = {QStringLiteral("child"), QStringLiteral("program")};
+    const QProcessEnvironment present = environmentWith("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    QList<Run> with, without;
+    QList<double> ms, pss;
+    for (int i = 0; i < rounds; ++i) {
+        with.append(startOnce(QCoreApplication::applicationFilePath(), programChild, present));
+        without.append(startOnce(QCoreApplication::applicationFilePath(), programChild));
+        ms.append(with.last().ms / without.last().ms);
+        pss.append(with.last().pssMiB / without.last().pssMiB);
+    }
+    row(QStringLiteral("start-up, an AT present / none (ms, %1 rounds, Xvfb)").arg(rounds),
+        num(bench::median(field(with, &Run::ms)), 1) + QStringLiteral(" / ") + num(bench::median(field(without, &Run::ms)), 1));
+    row(QStringLiteral("  ratio (start-up)"), withSpread(ms, 2));
+    row(QStringLiteral("memory (PSS), an AT present / none (MiB)"),
+        num(bench::median(field(with, &Run::pssMiB)), 1) + QStringLiteral(" / ")
+            + num(bench::median(field(without, &Run::pssMiB)), 1));
+    row(QStringLiteral("  ratio (PSS)"), withSpread(pss, 2));
+    out.flush();
+}
+
+void previewToFirstFrame()
+{
+    // Preview pressed until the preview window's first frame, against a
+    // bare view opening the same served page in a new window with a profile
+    // of its own, in interleaved rounds, in this process.
+    constexpr int rounds = 15;
+    Application program(benchConfig());
+    MainWindow *form = showProgram(program);
+    QWebEnginePage *builder = form->browser()->page();
+    runScript(builder, QStringLiteral("document.myform.usamzcat.value = 'Jewelry'; generatecode();"));
+    const QByteArray body = "preview=" + runScript(builder, QStringLiteral("document.previewform.preview.value"))
+                                             .toString().toUtf8().toPercentEncoding();
+    PreviewService service;
+    if (!service.listen({QHostAddress(QHostAddress::LocalHost), 0}))
+        qFatal("the bare view's preview service did not start");
+    const QUrl served(QStringLiteral("http://127.0.0.1:%1/preview.php").arg(service.port()));
+    QList<double> programMs, bareMs, ratio;
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        std::unique_ptr<bench::FrameAfterLoad> frame;
+        const auto connection = QObject::connect(&program, &Application::previewOpened, [&frame](PreviewWindow *w) {
+            frame = std::make_unique<bench::FrameAfterLoad>(w->view()->page());
+        });
+        runScript(builder, QStringLiteral("document.myform.PB.click()"));
+        while (!frame)
+            settle(1);
+        QObject::disconnect(connection);
+        if (!frame->wait())
+            qFatal("the preview window drew no frame");
+        programMs.append(clock.nsecsElapsed() / 1e6);
+        frame.reset();
+        for (PreviewWindow *window : program.previewWindows())
+            delete window;
+
+        clock.start();
+        {
+            auto profile = std::make_unique<QWebEngineProfile>();
+            auto window = std::make_unique<QWidget>();
+            window->resize(800, 600);
+            auto *view = new QWebEngineView(window.get());
+            view->setPage(new QWebEnginePage(profile.get(), view));
+            view->resize(800, 600);
+            bench::FrameAfterLoad bareFrame(view->page());
+            QWebEngineHttpRequest request(served, QWebEngineHttpRequest::Post);
+            request.setHeader("Content-Type", "application/x-www-form-urlencoded");
+            request.setPostData(body);
+            view->load(request);
+            window->show();
+            if (!bareFrame.wait())
+                qFatal("the bare preview drew no frame");
+            bareMs.append(clock.nsecsElapsed() / 1e6);
+            delete view->page();
+        }
+        ratio.append(programMs.last() / bareMs.last());
+        settle(200);
+    }
+    row(QStringLiteral("Preview to the preview's first frame (ms, %1 rounds)").arg(rounds), withSpread(programMs, 1));
+    row(QStringLiteral("  bare view, own profile, same page (ms)"), withSpread(bareMs, 1));
+    row(QStringLiteral("  ratio"), withSpread(ratio, 2));
+    goals.append({QStringLiteral("preview-vs-bare"), bench::median(ratio), 1.10});
     out.flush();
 }
 
@@ -412,8 +537,8 @@ int main(int argc, char *argv[])
     if (argc == 3 && QByteArray(argv[1]) == "child")
         return child(QString::fromLatin1(argv[2]));
     const QByteArray only = argc == 2 ? QByteArray(argv[1]) : QByteArray("all");
-    if (argc > 2 || !QByteArrayList{"all", "startup", "rest", "service"}.contains(only)) {
-        std::fprintf(stderr, "usage: quendly-bench [all|startup|rest|service]\n");
+    if (argc > 2 || !QByteArrayList{"all", "startup", "rest", "service", "preview", "at"}.contains(only)) {
+        std::fprintf(stderr, "usage: quendly-bench [all|startup|rest|service|preview|at]\n");
         return 2;
     }
 
@@ -430,7 +555,11 @@ int main(int argc, char *argv[])
         soak();
         coldComposition();
     }
+    if (only == "all" || only == "preview")
+        previewToFirstFrame();
     if (only == "all" || only == "service")
         service();
+    if (only == "at")
+        assistiveTechnology();
     return printGoals();
 }

@@ -36,13 +36,7 @@ BuilderPage::BuilderPage(QObject *parent)
     // as the page was drawn.
     s->setFontFamily(QWebEngineSettings::StandardFont, QFontInfo(QFont(QStringLiteral("Verdana"))).family());
 
-    QWebEngineScript textRange;
-    textRange.setName(QStringLiteral("quendly-text-range"));
-    textRange.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    textRange.setWorldId(QWebEngineScript::MainWorld);
-    textRange.setRunsOnSubFrames(false);
-    textRange.setSourceCode(hostScript("text-range"));
-    scripts().insert(textRange);
+    scripts().insert(documentCreationScript("text-range", false));
 }
 
 QString BuilderPage::writtenPageScript() const

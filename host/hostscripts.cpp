@@ -25,4 +25,15 @@ const QString &hostScript(const char *name)
     return *found;
 }
 
+QWebEngineScript documentCreationScript(const char *name, bool everyFrame)
+{
+    QWebEngineScript script;
+    script.setName(QStringLiteral("quendly-") + QLatin1String(name));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(everyFrame);
+    script.setSourceCode(hostScript(name));
+    return script;
+}
+
 } // namespace quendly

@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QLoggingCategory>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -49,17 +48,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "quendly: %s\n", qPrintable(problem));
         return 1;
     }
-    // The engine's start-up report (its GL set-up and switches) is for whoever
-    // looks into the engine; QT_LOGGING_RULES="qt.webenginecontext=true" shows it.
-    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
-    // Engine workaround, checked on Qt 6.4.2: web content and screen readers.
-    // The builder page is the program's working part: screen readers get it
-    // unless the user has said otherwise. The engine looks only at whether
-    // the variable is set, so a "0" is taken away.
-    if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
-        qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
-    else if (qEnvironmentVariable("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY") == QLatin1String("0"))
-        qunsetenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY");
+    quendly::prepareEngineEnvironment();
     // Qt WebEngine shares its GL context with the widgets; it must be asked for first.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);

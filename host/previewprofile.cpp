@@ -2,7 +2,6 @@
 
 #include "hostscripts.h"
 
-#include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 
@@ -17,13 +16,7 @@ PreviewProfile::PreviewProfile(QObject *parent)
     // The engine lets a page copy in a click's handler
     // whatever that setting says; the script takes copy and cut away from
     // every frame before the frame's own script runs.
-    QWebEngineScript noClipboard;
-    noClipboard.setName(QStringLiteral("quendly-no-clipboard"));
-    noClipboard.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    noClipboard.setWorldId(QWebEngineScript::MainWorld);
-    noClipboard.setRunsOnSubFrames(true);
-    noClipboard.setSourceCode(hostScript("no-clipboard"));
-    scripts()->insert(noClipboard);
+    scripts()->insert(documentCreationScript("no-clipboard", true));
 }
 
 } // namespace quendly

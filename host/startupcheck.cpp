@@ -1,6 +1,7 @@
 #include "startupcheck.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 
 #include <unistd.h>
 
@@ -34,6 +35,21 @@ QString rootSandboxProblem(const QStringList &arguments)
                    "does not run for root.\n\nStart Quendly as a normal user. If you must run it as root, turn the "
                    "sandbox off knowingly by starting it with QTWEBENGINE_DISABLE_SANDBOX=1 set; pages you preview "
                    "then run with root's rights.");
+}
+
+void prepareEngineEnvironment()
+{
+    // Engine workaround, checked on Qt 6.4.2: web content and screen readers.
+    // The builder page is the program's working part: screen readers get it
+    // unless the user has said otherwise. The engine looks only at whether
+    // the variable is set, so a "0" is taken away.
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
+        qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
+    else if (qEnvironmentVariable("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY") == QLatin1String("0"))
+        qunsetenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY");
+    // The engine's start-up report (its GL set-up and switches) is for whoever
+    // looks into the engine; QT_LOGGING_RULES="qt.webenginecontext=true" shows it.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
 }
 
 } // namespace quendly

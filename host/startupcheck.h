@@ -15,4 +15,8 @@ QString missingDisplayProblem();
 // Started as root with the engine's sandbox on: the engine refuses to run.
 QString rootSandboxProblem(const QStringList &arguments);
 
+// What the engine is told before it starts: its accessibility on unless the
+// user said otherwise, and its start-up report off unless asked for.
+void prepareEngineEnvironment();
+
 } // namespace quendly

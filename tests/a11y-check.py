@@ -69,8 +69,7 @@ def showing(node):
 
 def focused_node(app):
     """What has the keyboard: a control of the window, or, while the page has
-    it, the page's innermost focused element. (The engine can leave a page
-    element marked focused after the focus has left the page.)"""
+    it, the page's innermost focused element."""
     window_focus, page_focus = None, None
     for node in nodes(app):
         try:
@@ -179,84 +178,68 @@ try:
             check(role == expect_role, "after %s the focus is on a %s, not a %s" % (what, role, expect_role))
         return node
 
-    step("start", "Build a new Store", "push button")
-    for name in ["About", "Ready-Made Money Makers", "Special Offer"]:
-        key("Tab")
-        step("Tab", name)
-    key("Tab")
-    step("Tab into the page", "Type of Store:", "combo box")
-    key("Down")
-    step("Down: another store type", "Type of Store:")
-    key("Tab")
-    step("Tab", "Primary Keyword:", "text")
-    key("ctrl+a")
-    typed("silver ring")
-    step("type the keyword", "Primary Keyword:")
-    key("Tab")
-    step("Tab", "Ebay Country:", "combo box")
-    key("Tab")
-    step("Tab", "Ebay Campaign ID:", "text")
-    key("ctrl+a")
-    typed("5550001111")
-    step("type the campaign ID", "Ebay Campaign ID:")
-    key("Tab")
-    step("Tab", "Ebay Category:", "combo box")
-    key("Down")
-    step("Down: a category", "Ebay Category:")
-    key("Tab")
-    step("Tab", "Amazon Country:", "combo box")
-    key("Tab")
-    step("Tab", "Amazon Associate ID:", "text")
-    key("ctrl+a")
-    typed("mystore-21")
-    step("type the associate ID", "Amazon Associate ID:")
-    key("Tab")
-    step("Tab", "Amazon Category:", "combo box")
-    key("Down")
-    step("Down: a category", "Amazon Category:")
-    key("Tab")
-    step("Tab", "Generate HTML Code", "push button")
-    key("Return")
-    code = step("Return: Generate", "HTML Code Generated Successfully")
-    dialogs = [a for a in ancestors(code) if a.getRoleName() == "dialog"] if code else []
-    check(bool(dialogs) and dialogs[0].name == "HTML Code Generated Successfully",
-          "the code window is not a dialog named by its heading around the focus")
-    verify_named(app, "code window shown")
-    key("Tab")
-    step("Tab", "Copy this Code", "push button")
-    key("Return")
-    # The page selects the code it copied.
-    step("Return: Copy", "HTML Code Generated Successfully")
-    key("Tab")
-    step("Tab", "Copy this Code", "push button")
-    key("Tab")
-    step("Tab", "Preview", "push button")
-    key("Tab")
-    step("Tab", "Close", "push button")
-    key("Return")
-    step("Return: Close", "Generate HTML Code", "push button")
-    key("Tab")
-    step("Tab out of the page", "Quendly \u2014 Your online store on Facebook in minutes \u2014 eBay + Amazon", "link")
-    key("Tab")
-    step("Tab", "Build a new Store")
-    key("Tab")
-    step("Tab", "About")
-    key("Return")
-    step("Return: About", "Close About", "push button")
-    panel = next((n for n in nodes(app) if n.getRoleName() == "panel" and showing(n)), None)
-    check(panel is not None and panel.name == "About this Software", "the About panel is not a named group")
-    if panel is not None:
-        texts = [c.name for c in panel if c.getRoleName() == "label"]
-        check(any("This Software will help you" in t for t in texts), "the About panel's text cannot be read")
-        check(all(t.strip() for t in texts) and not [c for c in panel if c.getRoleName() in ("invalid", "separator")],
-              "the About panel shows empty labels or its rule")
-    verify_named(app, "About shown")
-    key("Return")
-    step("Return: X", "About", "push button")
-    key("shift+Tab")
-    step("Shift+Tab", "Build a new Store")
-    key("shift+Tab")
-    step("Shift+Tab", "Quendly \u2014 Your online store on Facebook in minutes \u2014 eBay + Amazon", "link")
+    BANNER = "Quendly \u2014 Your online store on Facebook in minutes \u2014 eBay + Amazon"
+    # The whole job, a step a row: the keys pressed (or text typed after
+    # selecting the field's text), what the step is, and where the focus must
+    # then be (a name, and a role where it matters).
+    walk = [
+        ([], "start", "Build a new Store", "push button"),
+        (["Tab"], "Tab", "About", None),
+        (["Tab"], "Tab", "Ready-Made Money Makers", None),
+        (["Tab"], "Tab", "Special Offer", None),
+        (["Tab"], "Tab into the page", "Type of Store:", "combo box"),
+        (["Down"], "Down: another store type", "Type of Store:", None),
+        (["Tab"], "Tab", "Primary Keyword:", "text"),
+        ("silver ring", "type the keyword", "Primary Keyword:", None),
+        (["Tab"], "Tab", "Ebay Country:", "combo box"),
+        (["Tab"], "Tab", "Ebay Campaign ID:", "text"),
+        ("5550001111", "type the campaign ID", "Ebay Campaign ID:", None),
+        (["Tab"], "Tab", "Ebay Category:", "combo box"),
+        (["Down"], "Down: a category", "Ebay Category:", None),
+        (["Tab"], "Tab", "Amazon Country:", "combo box"),
+        (["Tab"], "Tab", "Amazon Associate ID:", "text"),
+        ("mystore-21", "type the associate ID", "Amazon Associate ID:", None),
+        (["Tab"], "Tab", "Amazon Category:", "combo box"),
+        (["Down"], "Down: a category", "Amazon Category:", None),
+        (["Tab"], "Tab", "Generate HTML Code", "push button"),
+        (["Return"], "Return: Generate", "HTML Code Generated Successfully", None),
+        (["Tab"], "Tab", "Copy this Code", "push button"),
+        # The page selects the code it copied.
+        (["Return"], "Return: Copy", "HTML Code Generated Successfully", None),
+        (["Tab"], "Tab", "Copy this Code", "push button"),
+        (["Tab"], "Tab", "Preview", "push button"),
+        (["Tab"], "Tab", "Close", "push button"),
+        (["Return"], "Return: Close", "Generate HTML Code", "push button"),
+        (["Tab"], "Tab out of the page", BANNER, "link"),
+        (["Tab"], "Tab", "Build a new Store", None),
+        (["Tab"], "Tab", "About", None),
+        (["Return"], "Return: About", "Close About", "push button"),
+        (["Return"], "Return: X", "About", "push button"),
+        (["shift+Tab"], "Shift+Tab", "Build a new Store", None),
+        (["shift+Tab"], "Shift+Tab", BANNER, "link"),
+    ]
+    for keys, what, name, role in walk:
+        if isinstance(keys, str):
+            key("ctrl+a")
+            typed(keys)
+        elif keys:
+            key(*keys)
+        node = step(what, name, role)
+        if what == "Return: Generate":
+            dialogs = [a for a in ancestors(node) if a.getRoleName() == "dialog"] if node else []
+            check(bool(dialogs) and dialogs[0].name == "HTML Code Generated Successfully",
+                  "the code window is not a dialog named by its heading around the focus")
+            verify_named(app, "code window shown")
+        elif what == "Return: About":
+            panel = next((n for n in nodes(app) if n.getRoleName() == "panel" and showing(n)), None)
+            check(panel is not None and panel.name == "About this Software", "the About panel is not a named group")
+            if panel is not None:
+                texts = [c.name for c in panel if c.getRoleName() == "label"]
+                check(any("This Software will help you" in t for t in texts), "the About panel's text cannot be read")
+                check(all(t.strip() for t in texts)
+                      and not [c for c in panel if c.getRoleName() in ("invalid", "separator")],
+                      "the About panel shows empty labels or its rule")
+            verify_named(app, "About shown")
     key("Return")
     opened = wait_for(lambda: os.path.exists(opened_file) and open(opened_file).read().split(), "the banner's link")
     say("Return: banner -> opened %s" % (opened,))

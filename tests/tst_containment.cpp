@@ -331,31 +331,18 @@ void TestContainment::previewUsesTheProgramsOwnService()
 {
     // Another program holds the configured address, answers as the preview
     // service would, and records what it gets.
-    QTcpServer squatter;
-    QVERIFY(squatter.listen(QHostAddress::LocalHost));
-    QByteArray received;
-    connect(&squatter, &QTcpServer::newConnection, this, [&] {
-        while (QTcpSocket *socket = squatter.nextPendingConnection()) {
-            connect(socket, &QTcpSocket::readyRead, socket, [&received, socket] {
-                received += socket->readAll();
-                const QByteArray page = "<html><head><title>Not yours</title></head><body>foreign</body></html>";
-                socket->write("HTTP/1.1 200 OK\r\nX-Preview-Service: Quendly\r\nContent-Type: text/html\r\n"
-                              "Connection: close\r\nContent-Length: "
-                              + QByteArray::number(page.size()) + "\r\n\r\n" + page);
-                socket->disconnectFromHost();
-            });
-        }
-    });
-    Program program(squatter.serverPort());
+    PageServer squatter("<html><head><title>Not yours</title></head><body>foreign</body></html>",
+                        "X-Preview-Service: Quendly\r\n");
+    Program program(squatter.port());
     PreviewWindow *window = program.preview();
     QVERIFY(window);
     QTRY_COMPARE(window->view()->title(), QStringLiteral("Preview"));
     QVERIFY(runScript(window->view()->page(), QStringLiteral("document.body.innerHTML")).toString()
                 .contains(QLatin1String("<b>store</b>")));
     // Served from a port of the program's own, with nothing sent to the squatter.
-    QVERIFY(window->view()->url().port() != squatter.serverPort());
+    QVERIFY(window->view()->url().port() != squatter.port());
     QTest::qWait(300);
-    QCOMPARE(received, QByteArray());
+    QCOMPARE(squatter.received(), QByteArray());
     program.verifyIntact();
 
     // A second preview uses the same service.
@@ -395,30 +382,19 @@ void TestContainment::previewDialogsHoldUpOnlyTheirWindow()
                              " setTimeout(function () { for (;;) { alert('a'); confirm('b'); prompt('c'); } }, 300);"
                              "</script></body></html>";
     Program program;
-    QTcpServer elsewhere;
+    PageServer elsewhere(asker);
     QPointer<PreviewWindow> window;
     QStringList notices;
     if (ownService) {
         window = program.shownPreview(QString::fromLatin1(asker));
     } else {
         // Served as a host without the program's sandbox would serve it.
-        QVERIFY(elsewhere.listen(QHostAddress::LocalHost));
-        connect(&elsewhere, &QTcpServer::newConnection, this, [&] {
-            while (QTcpSocket *socket = elsewhere.nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, socket, [socket, &asker] {
-                    socket->readAll();
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n"
-                                  "Content-Length: " + QByteArray::number(asker.size()) + "\r\n\r\n" + asker);
-                    socket->disconnectFromHost();
-                });
-            }
-        });
         window = new PreviewWindow;
         connect(window, &PreviewWindow::noticeShown, this, [&notices](const QString &text) {
             if (notices.size() < 4)
                 notices.append(text);
         });
-        window->post(QUrl(QStringLiteral("http://127.0.0.1:%1/preview.php").arg(elsewhere.serverPort())), "preview=x");
+        window->post(QUrl(QStringLiteral("http://127.0.0.1:%1/preview.php").arg(elsewhere.port())), "preview=x");
         window->show();
     }
     QVERIFY(window);
@@ -486,6 +462,12 @@ void TestContainment::previewsCannotWriteTheClipboard()
     clickIn(window->view(), QStringLiteral("b"));
     clickIn(window->view(), QStringLiteral("f"));
     QTest::qWait(1500);
+    QCOMPARE(QGuiApplication::clipboard()->text(), copied);
+    // The user's own copy goes the same way as the page's: the text of a
+    // preview stays in the preview.
+    runScript(window->view()->page(), QStringLiteral("document.execCommand('selectAll')"));
+    QTest::keyClick(window->view()->focusProxy(), Qt::Key_C, Qt::ControlModifier);
+    QTest::qWait(300);
     QCOMPARE(QGuiApplication::clipboard()->text(), copied);
 }
 

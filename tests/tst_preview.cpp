@@ -566,38 +566,25 @@ void TestPreview::anotherSitesPageInARealBrowserIsRefused()
     }
 
     // Another site, open in the user's browser: its page posts a preview
-    // whose code would call back to the site if it ran.
-    QTcpServer site;
-    QVERIFY(site.listen(QHostAddress::LocalHost));
-    QList<QByteArray> asked;
-    const QByteArray page = "<html><body><form id='f' method='post' action='http://127.0.0.1:" + QByteArray::number(port)
-                            + "/preview.php'><input name='preview' value=\"<img src='http://localhost:"
-                            + QByteArray::number(site.serverPort()) + "/ran'>\"></form>"
-                              "<script>document.getElementById('f').submit()</script></body></html>";
-    connect(&site, &QTcpServer::newConnection, this, [&] {
-        while (QTcpSocket *socket = site.nextPendingConnection()) {
-            connect(socket, &QTcpSocket::readyRead, socket, [&, socket] {
-                const QByteArray request = socket->readAll();
-                asked.append(request.left(request.indexOf('\r')));
-                socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: "
-                              + QByteArray::number(page.size()) + "\r\n\r\n" + page);
-                socket->disconnectFromHost();
-            });
-        }
-    });
+    // whose code, if it ran, would call back to a server of the site's.
+    PageServer callback("ran");
+    PageServer site("<html><body><form id='f' method='post' action='http://127.0.0.1:" + QByteArray::number(port)
+                    + "/preview.php'><input name='preview' value=\"<img src='http://localhost:"
+                    + QByteArray::number(callback.port()) + "/ran'>\"></form>"
+                      "<script>document.getElementById('f').submit()</script></body></html>");
     QTemporaryDir profile;
     QProcess browser;
     browser.start(chromium, {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
                              QStringLiteral("--disable-gpu"), QStringLiteral("--user-data-dir=") + profile.path(),
                              QStringLiteral("--virtual-time-budget=5000"), QStringLiteral("--dump-dom"),
-                             QStringLiteral("http://localhost:%1/").arg(site.serverPort())});
+                             QStringLiteral("http://localhost:%1/").arg(site.port())});
     QVERIFY(browser.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(browser.state() == QProcess::NotRunning, 60000);
     QTest::qWait(500);
     // The browser fetched the page, which posted; the service refused it, so
     // the posted code never ran at the service's address.
-    QVERIFY2(asked.contains("GET / HTTP/1.1"), asked.join(" | ").constData());
-    QVERIFY2(!asked.contains("GET /ran HTTP/1.1"), asked.join(" | ").constData());
+    QVERIFY2(site.requestLines().contains("GET / HTTP/1.1"), site.requestLines().join(" | ").constData());
+    QCOMPARE(callback.requestLines(), QList<QByteArray>());
     if (standalone) {
         server.terminate();
         QVERIFY(server.waitForFinished());

@@ -30,6 +30,52 @@ bool portTaken(quint16 port)
     return !QTcpSocket().bind(QHostAddress::LocalHost, port);
 }
 
+struct PageServer::Private
+{
+    QTcpServer server;
+    QByteArray received;
+    QList<QByteArray> lines;
+};
+
+PageServer::PageServer(const QByteArray &page, const QByteArray &extraHeaders)
+    : d(new Private)
+{
+    if (!d->server.listen(QHostAddress::LocalHost))
+        qFatal("the page server cannot listen");
+    QObject::connect(&d->server, &QTcpServer::newConnection, &d->server, [this, page, extraHeaders] {
+        while (QTcpSocket *socket = d->server.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, page, extraHeaders] {
+                const QByteArray request = socket->readAll();
+                d->received += request;
+                d->lines.append(request.left(request.indexOf('\r')));
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n" + extraHeaders
+                              + "Content-Length: " + QByteArray::number(page.size()) + "\r\n\r\n" + page);
+                socket->disconnectFromHost();
+            });
+        }
+    });
+}
+
+PageServer::~PageServer()
+{
+    delete d;
+}
+
+quint16 PageServer::port() const
+{
+    return d->server.serverPort();
+}
+
+QList<QByteArray> PageServer::requestLines() const
+{
+    return d->lines;
+}
+
+QByteArray PageServer::received() const
+{
+    return d->received;
+}
+
 QVariant runScript(QWebEnginePage *page, const QString &script, int timeoutMs)
 {
     QVariant result;

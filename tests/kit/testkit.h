@@ -2,6 +2,8 @@
 
 // What the tests and the benchmarks share for driving the real engine.
 
+#include <QByteArray>
+#include <QList>
 #include <QPoint>
 #include <QTest>
 #include <QString>
@@ -19,6 +21,23 @@ void prepareEngine();
 quint16 freePort();
 // Whether something listens on a loopback port.
 bool portTaken(quint16 port);
+
+// A web server on a loopback port that answers every request with one page
+// and records each request's first line.
+class PageServer
+{
+public:
+    explicit PageServer(const QByteArray &page, const QByteArray &extraHeaders = {});
+    ~PageServer();
+
+    quint16 port() const;
+    QList<QByteArray> requestLines() const;
+    QByteArray received() const;
+
+private:
+    struct Private;
+    Private *d;
+};
 
 // Runs script in a page's main world and returns its value. A script that
 // has not answered after `timeoutMs` ends the run, naming the script.
