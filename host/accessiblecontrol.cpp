@@ -93,14 +93,20 @@ void AccessibleControl::doAction(const QString &actionName)
     QAccessibleWidget::doAction(actionName);
 }
 
-QAccessibleInterface *AccessibleControl::create(const QString &, QObject *object)
+QAccessibleInterface *AccessibleControl::create(const QString &className, QObject *object)
 {
-    if (auto *window = qobject_cast<MainWindow *>(object))
-        return new AccessibleControl(window, Kind::Frame);
-    if (auto *banner = qobject_cast<BannerPicture *>(object))
-        return new AccessibleControl(banner, Kind::Link);
-    auto *widget = qobject_cast<QWidget *>(object);
-    if (!widget || !qobject_cast<MainWindow *>(widget->window()))
+    // Asked for every object's class and base classes, the engine's own
+    // objects among them, some while they are being made or taken down: the
+    // class name, which Qt has read already, says whether the object is ours
+    // before anything is asked of it.
+    if (className == QLatin1String("quendly::MainWindow"))
+        return new AccessibleControl(static_cast<QWidget *>(object), Kind::Frame);
+    if (className == QLatin1String("quendly::BannerPicture"))
+        return new AccessibleControl(static_cast<QWidget *>(object), Kind::Link);
+    if (className != QLatin1String("QFrame") && className != QLatin1String("QLabel"))
+        return nullptr;
+    auto *widget = static_cast<QWidget *>(object);
+    if (!qobject_cast<MainWindow *>(widget->window()))
         return nullptr;
     if (widget->objectName() == QLatin1String("Frame1"))
         return new AccessibleControl(widget, Kind::Group);

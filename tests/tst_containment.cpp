@@ -97,7 +97,8 @@ struct Program
         js(QStringLiteral("document.myform.usamzcat.value = 'Watches'; generatecode();"
                           "document.previewform.preview.value = %1; document.myform.PB.click()")
                .arg(jsString(code)));
-        QTest::qWaitFor([&window] { return window && window->isVisible(); }, 10000);
+        if (!QTest::qWaitFor([&window] { return window && window->isVisible(); }, 10000))
+            window = nullptr;
         QObject::disconnect(connection);
         return window;
     }
@@ -152,7 +153,7 @@ QStringList contextMenuOf(QWebEngineView *view, const QPoint &at)
 {
     QTest::mouseClick(view->focusProxy(), Qt::RightButton, Qt::NoModifier, at);
     QMenu *menu = nullptr;
-    QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())); }, 5000);
+    static_cast<void>(QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())); }, 5000));
     if (!menu)
         return {QStringLiteral("(no menu)")};
     QStringList texts;

@@ -673,7 +673,8 @@ void TestPreview::previewButtonOpensTheServedStore()
     MainWindow *form = program.showMainWindow();
     QSignalSpy ready(form->browser(), &WebBrowser::documentReady);
     QVERIFY(ready.wait());
-    QSignalSpy opened(&program, &Application::previewOpened);
+    int opened = 0;
+    connect(&program, &Application::previewOpened, this, [&opened] { ++opened; });
 
     // The service starts with the first press of Preview, not before, on a
     // port of its own.
@@ -681,7 +682,7 @@ void TestPreview::previewButtonOpensTheServedStore()
     QWebEnginePage *page = form->browser()->page();
     runScript(page, QStringLiteral("document.myform.usamzcat.value = 'Watches'; generatecode();"
                                    "document.myform.PB.click();"));
-    QTRY_COMPARE(opened.size(), 1);
+    QTRY_COMPARE(opened, 1);
     QWebEngineView *view = program.previewWindows().first()->view();
     QTRY_COMPARE(view->title(), QStringLiteral("Preview"));
     QCOMPARE(runScript(view->page(), QStringLiteral("document.body.getElementsByTagName('script').length")).toInt(), 2);
