@@ -188,6 +188,7 @@ private slots:
     void previewDialogsHoldUpOnlyTheirWindow();
     void previewsCannotWriteTheClipboard();
     void previewsHaveOriginsOfTheirOwn();
+    void aPreviewCannotHaveItsOwnPageServed();
     void rapidBuildNewStoreEndsWithOneReadyWindow();
 };
 
@@ -491,6 +492,28 @@ void TestContainment::previewsHaveOriginsOfTheirOwn()
                  (QStringList{QStringLiteral("null"), QStringLiteral("none"), QStringLiteral("none")}));
     }
     QCOMPARE(runScript(first->view()->page(), QStringLiteral("window.heard")).toInt(), 0);
+}
+
+void TestContainment::aPreviewCannotHaveItsOwnPageServed()
+{
+    // A hostile store posts to the service that served it, from a frame and
+    // from script, hoping to have a page of its own served there.
+    Program program;
+    QTest::ignoreMessage(QtInfoMsg, "refused a preview posted by a web page");
+    QTest::ignoreMessage(QtInfoMsg, "refused a preview posted by a web page");
+    PreviewWindow *window = program.shownPreview(QStringLiteral(
+        "<iframe name='target' id='target'></iframe>"
+        "<form id='again' method='post' target='target'><input name='preview' value='served again'></form>"
+        "<script>var f = document.getElementById('again'); f.action = location.href; f.submit();"
+        " window.status = 'none'; fetch(location.href, {method: 'POST', mode: 'no-cors',"
+        "  body: new URLSearchParams({preview: 'served again'})}).then(function () { window.status = 'answered'; },"
+        "  function () { window.status = 'failed'; });</script>"));
+    QVERIFY(window);
+    QTest::qWait(1500);
+    // Both reached the service and were refused; the preview still shows
+    // the store it was given.
+    QCOMPARE(window->view()->title(), QStringLiteral("Preview"));
+    QCOMPARE(window->message(), QString());
 }
 
 void TestContainment::rapidBuildNewStoreEndsWithOneReadyWindow()
