@@ -58,3 +58,14 @@ bool PreviewWebPage::javaScriptPrompt(const QUrl &, const QString &message, cons
 }
 
 } // namespace quendly
+
+namespace quendly {
+
+void PreviewWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int, const QString &)
+{
+    // A preview's console is the page's business, and a page can write to it
+    // without end (the engine reports every dialog call it ignores in the
+    // sandbox there): written out, it would keep the program busy with it.
+}
+
+} // namespace quendly
