@@ -39,8 +39,9 @@ FrameAfterLoad::FrameAfterLoad(QWebEnginePage *page, bool onLoad)
     static int next = 0;
     m_id = ++next;
     static const bool installed = [] {
-        // The engine logs a page's console.info at a level Qt leaves off.
-        QLoggingCategory::setFilterRules(QStringLiteral("js.info=true"));
+        // The engine logs a page's console.info at a level Qt leaves off;
+        // the program keeps a preview's console in a category of its own.
+        QLoggingCategory::setFilterRules(QStringLiteral("js.info=true\nquendly.preview.console.debug=true"));
         previous = qInstallMessageHandler(catchFrames);
         return true;
     }();

@@ -316,12 +316,13 @@ void previewToFirstFrame()
     if (!service.listen({QHostAddress(QHostAddress::LocalHost), 0}))
         qFatal("the bare view's preview service did not start");
     const QUrl served(QStringLiteral("http://127.0.0.1:%1/preview.php").arg(service.port()));
-    QList<double> programMs, bareMs, ratio;
+    QList<double> programMs, pressMs, bareMs, ratio;
     for (int i = 0; i < rounds; ++i) {
         QElapsedTimer clock;
         clock.start();
         std::unique_ptr<bench::FrameAfterLoad> frame;
-        const auto connection = QObject::connect(&program, &Application::previewOpened, [&frame](PreviewWindow *w) {
+        const auto connection = QObject::connect(&program, &Application::previewOpened, [&](PreviewWindow *w) {
+            pressMs.append(clock.nsecsElapsed() / 1e6);
             frame = std::make_unique<bench::FrameAfterLoad>(w->view()->page());
         });
         runScript(builder, QStringLiteral("document.myform.PB.click()"));
@@ -358,6 +359,7 @@ void previewToFirstFrame()
         settle(200);
     }
     row(QStringLiteral("Preview to the preview's first frame (ms, %1 rounds)").arg(rounds), withSpread(programMs, 1));
+    row(QStringLiteral("  of which the press, to the window's post (ms)"), withSpread(pressMs, 1));
     row(QStringLiteral("  bare view, own profile, same page (ms)"), withSpread(bareMs, 1));
     row(QStringLiteral("  ratio"), withSpread(ratio, 2));
     goals.append({QStringLiteral("preview-vs-bare"), bench::median(ratio), 1.10});

@@ -1,5 +1,6 @@
 #include "previewwebpage.h"
 
+#include "logging.h"
 #include "previewview.h"
 #include "previewwindow.h"
 #include "windowrequest.h"
@@ -61,11 +62,14 @@ bool PreviewWebPage::javaScriptPrompt(const QUrl &, const QString &message, cons
 
 namespace quendly {
 
-void PreviewWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int, const QString &)
+void PreviewWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &message, int,
+                                              const QString &)
 {
     // A preview's console is the page's business, and a page can write to it
     // without end (the engine reports every dialog call it ignores in the
     // sandbox there): written out, it would keep the program busy with it.
+    // Its category is off unless asked for.
+    qCDebug(lcPreviewConsole).noquote() << message;
 }
 
 } // namespace quendly
