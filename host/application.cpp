@@ -37,6 +37,9 @@ Application::~Application()
     for (const QPointer<PreviewWindow> &window : std::as_const(m_previewWindows))
         delete window.data();
     m_previewWindows.clear();
+    // A replaced window may still wait for the event loop to take it.
+    for (const QPointer<MainWindow> &window : std::as_const(m_replacedWindows))
+        delete window.data();
     delete m_mainWindow.data();
     m_service.reset();
     QAccessible::removeFactory(&AccessibleControl::create);
@@ -77,6 +80,8 @@ void Application::rebuildStore()
     if (old) {
         old->hide();
         old->deleteLater();
+        m_replacedWindows.removeAll(nullptr);
+        m_replacedWindows.append(old);
     }
     fresh->activateWindow();
     emit mainWindowReplaced(fresh);

@@ -76,6 +76,7 @@ private:
     const Hooks m_hooks;
     AffiliateIds m_ids;
     QPointer<MainWindow> m_mainWindow;
+    QList<QPointer<MainWindow>> m_replacedWindows;
     QList<QPointer<PreviewWindow>> m_previewWindows;
     std::unique_ptr<PreviewService> m_service;
     QByteArray m_serviceKey;
