@@ -1,5 +1,6 @@
 #include "hostscripts.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QHash>
 
@@ -7,15 +8,14 @@ namespace quendly {
 
 const QString &hostScript(const char *name)
 {
-    // Every script, read when the first is asked for; constant from then on.
+    // Every script the program carries (host/CMakeLists.txt lists them), read
+    // when the first is asked for; constant from then on.
     static const QHash<QString, QString> scripts = [] {
         QHash<QString, QString> read;
-        for (const char *file : {"accessibility", "affiliate-ids", "link-target", "no-clipboard", "read-preview-form", "scroll-bars", "tab-edges",
-                                 "text-range"}) {
-            QFile source(QStringLiteral(":/host/scripts/%1.js").arg(QLatin1String(file)));
-            if (!source.open(QIODevice::ReadOnly))
-                qFatal("the script %s is missing from the program", file);
-            read.insert(QLatin1String(file), QString::fromUtf8(source.readAll()));
+        for (QDirIterator files(QStringLiteral(":/host/scripts"), {QStringLiteral("*.js")}); files.hasNext();) {
+            QFile source(files.next());
+            if (source.open(QIODevice::ReadOnly))
+                read.insert(files.fileInfo().completeBaseName(), QString::fromUtf8(source.readAll()));
         }
         return read;
     }();
