@@ -2,27 +2,20 @@
 
 #include "hostscripts.h"
 #include "logging.h"
+#include "pagebridge.h"
+#include "pagecontract.h"
 #include "windowrequest.h"
 
 #include <QFontInfo>
-#include <QJsonDocument>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QMessageBox>
 #include <QPointer>
-#include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
 namespace quendly {
-namespace {
-
-// What the host's scripts write on the console: the focus leaves the page;
-// code was generated with the user's own IDs.
-const QLatin1String leaveToken("quendly-focus-leaves-page:");
-const QLatin1String idsToken("quendly-ids-used:");
-
-} // namespace
 
 BuilderPage::BuilderPage(QObject *parent)
     : QWebEnginePage(parent)
@@ -37,14 +30,61 @@ BuilderPage::BuilderPage(QObject *parent)
     s->setFontFamily(QWebEngineSettings::StandardFont, QFontInfo(QFont(QStringLiteral("Verdana"))).family());
 
     scripts().insert(documentCreationScript("text-range", false));
+
+    auto *bridge = new PageBridge(this);
+    connect(bridge, &PageBridge::focusLeavingPage, this, &BuilderPage::focusLeaving);
+    connect(bridge, &PageBridge::userIdsUsed, this, &BuilderPage::idsUsed);
+    connect(bridge, &PageBridge::previewFormSubmitted, this, &BuilderPage::previewRequested);
 }
 
-QString BuilderPage::writtenPageScript() const
+BuilderPage::~BuilderPage()
 {
-    return hostScript("tab-edges") + QLatin1Char('\n') + hostScript("accessibility") + QLatin1Char('\n')
-           + hostScript("affiliate-ids") + QLatin1Char('(')
-           + QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(m_keptIds)).toJson(QJsonDocument::Compact))
-           + QStringLiteral(");\n");
+    m_closing = true;
+}
+
+void BuilderPage::addHostPart(const char *script, const QJsonArray &args, std::function<void(const QJsonValue &)> then)
+{
+    QPointer<BuilderPage> self = this;
+    runHostScript(this, script, args, [self, name = QString::fromLatin1(script), then = std::move(then)](
+                                          const HostScriptResult &result) {
+        if (!self || self->m_closing)
+            return;
+        if (!result.ok)
+            emit self->hostScriptFailed(name, result.error);
+        if (then)
+            then(result.value);
+    });
+}
+
+void BuilderPage::addHostParts(std::function<void()> done)
+{
+    // The engine runs these in the order they are sent and answers them in
+    // that order; the last answer says that all have run.
+    addHostPart("bridge", {});
+    QJsonArray required;
+    for (const PageElement &element : pageContract)
+        required.append(QJsonObject{{QStringLiteral("kind"), QLatin1String(element.kind)},
+                                    {QStringLiteral("name"), QLatin1String(element.name)}});
+    addHostPart("page-contract", QJsonArray{QJsonValue(required)}, [this](const QJsonValue &value) {
+        QStringList missing;
+        for (const QJsonValue &name : value.toArray()) {
+            missing.append(name.toString());
+            for (const PageElement &element : pageContract) {
+                if (name.toString() == QLatin1String(element.name))
+                    qCWarning(lcPage).noquote() << "the page has no element" << element.name << "(" << element.kind
+                                                << "), which the host needs:" << element.why;
+            }
+        }
+        if (!missing.isEmpty())
+            emit elementsMissing(missing);
+    });
+    addHostPart("tab-edges", {});
+    addHostPart("accessibility", {});
+    addHostPart("affiliate-ids", {QJsonObject::fromVariantMap(m_keptIds)});
+    addHostPart("preview-form", {}, [done = std::move(done)](const QJsonValue &) {
+        if (done)
+            done();
+    });
 }
 
 void BuilderPage::javaScriptAlert(const QUrl &, const QString &message)
@@ -59,16 +99,6 @@ void BuilderPage::javaScriptAlert(const QUrl &, const QString &message)
 void BuilderPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
                                            int lineNumber, const QString &sourceID)
 {
-    if (level == InfoMessageLevel && message.startsWith(leaveToken)) {
-        emit focusLeaving(message.mid(leaveToken.size()) == QLatin1String("on"));
-        return;
-    }
-    if (level == InfoMessageLevel && message.startsWith(idsToken)) {
-        const QJsonDocument ids = QJsonDocument::fromJson(message.mid(idsToken.size()).toUtf8());
-        if (ids.isObject() && !ids.object().isEmpty())
-            emit idsUsed(ids.object().toVariantMap());
-        return;
-    }
     if (level == ErrorMessageLevel) {
         qCWarning(lcPage).noquote() << "script error, line" << lineNumber << ":" << message;
         emit scriptError(message, lineNumber);
@@ -78,40 +108,13 @@ void BuilderPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, 
 
 QWebEnginePage *BuilderPage::createWindow(WebWindowType)
 {
-    // The window's first navigation tells what asked for it. Only the
-    // preview form's post goes on, as a request to the host; nothing else
-    // the page or its windows open is shown.
-    QPointer<BuilderPage> self = this;
-    return new WindowRequest(profile(), this, [self](const QUrl &url, NavigationType type) {
-        if (!self)
-            return;
-        if (type == NavigationTypeFormSubmitted)
-            self->readPreviewForm(url);
-        else
+    // The preview form's post reaches the host over the page bridge as the
+    // page submits it; the window the engine asks for with it, and any other
+    // the page or its windows ask for, is refused.
+    return new WindowRequest(profile(), this, [](const QUrl &url, NavigationType type) {
+        if (type != NavigationTypeFormSubmitted)
             qCInfo(lcPage) << "the page asked for a window it does not get:" << url.toDisplayString();
     });
-}
-
-void BuilderPage::readPreviewForm(const QUrl &action)
-{
-    QPointer<BuilderPage> self = this;
-    runJavaScript(hostScript("read-preview-form"), QWebEngineScript::ApplicationWorld,
-                  [self, action](const QVariant &result) {
-                      if (!self)
-                          return;
-                      const QVariantList values = result.toList();
-                      if (values.size() != 2) {
-                          qCWarning(lcPage) << "Preview cannot go on: the page has no preview form to read";
-                          return;
-                      }
-                      if (QUrl(values[0].toString()) != action) {
-                          qCWarning(lcPage) << "Preview cannot go on: a form for"
-                                            << action.toDisplayString() << "was posted, but the preview form is for"
-                                            << values[0].toString();
-                          return;
-                      }
-                      emit self->previewRequested(action, values[1].toString().toUtf8());
-                  });
 }
 
 void BuilderPage::triggerAction(WebAction action, bool checked)
@@ -127,7 +130,11 @@ bool BuilderPage::acceptNavigationRequest(const QUrl &url, NavigationType type, 
 {
     // The host's own navigation to a blank document, which it then writes,
     // is the only load this page takes.
-    return !isMainFrame || (type == NavigationTypeTyped && url == QUrl(QStringLiteral("about:blank")));
+    if (!isMainFrame || (type == NavigationTypeTyped && url == QUrl(QStringLiteral("about:blank"))))
+        return true;
+    qCInfo(lcPage) << "the page stays where it is; it tried to go to" << url.toDisplayString();
+    emit navigationRefused(url);
+    return false;
 }
 
 } // namespace quendly

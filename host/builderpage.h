@@ -8,10 +8,11 @@ namespace quendly {
 
 // The engine page that holds the builder page. It gives the page script the
 // few things it expects of its browser: text ranges that copy to the
-// clipboard, modal alerts, and the preview form's post, which it hands to
-// the host as a request instead of loading it. It keeps the written page in
-// place: no link, script, form or reload, from the page or from any window
-// it opened, takes it elsewhere.
+// clipboard and modal alerts; and it adds what the host needs of a written
+// page: names for screen readers, Tab out at its edges, the user's kept
+// IDs, and the preview form's post as a request to the host. It keeps the
+// written page in place: no link, script, form or reload, from the page or
+// from any window it opened, takes it elsewhere.
 class BuilderPage final : public QWebEnginePage
 {
     Q_OBJECT
@@ -21,12 +22,14 @@ public:
     using AlertHandler = std::function<void(const QString &message)>;
 
     explicit BuilderPage(QObject *parent = nullptr);
+    ~BuilderPage() override;
 
     void triggerAction(WebAction action, bool checked = false) override;
 
-    // What a written page gets besides its text, as a script for the world
-    // the host writes from.
-    QString writtenPageScript() const;
+    // Runs what a freshly written page gets besides its text, each script
+    // on its own, so that one that fails takes nothing else with it; then
+    // calls `done`.
+    void addHostParts(std::function<void()> done);
 
     // Where the page's alerts go instead of a modal message box (tests
     // record them, as nobody would close the box).
@@ -37,6 +40,10 @@ public:
 signals:
     // A script error reported by the engine (uncaught exception, syntax error).
     void scriptError(const QString &message, int line);
+    // One of the host's scripts threw; the page works on without it.
+    void hostScriptFailed(const QString &script, const QString &error);
+    // The written page lacks elements the host relies on (pagecontract.h).
+    void elementsMissing(const QStringList &names);
     // Tab (`forward`) or Shift+Tab left the page's first or last field.
     void focusLeaving(bool forward);
     // The preview form was posted: `formBody` is the form as the engine
@@ -44,6 +51,8 @@ signals:
     void previewRequested(const QUrl &action, const QByteArray &formBody);
     // Code was generated with these of the user's own IDs and countries.
     void idsUsed(const QVariantMap &ids);
+    // The page, or a link or form in it, tried to take it to `url`; it stays.
+    void navigationRefused(const QUrl &url);
 
 protected:
     void javaScriptAlert(const QUrl &securityOrigin, const QString &message) override;
@@ -53,10 +62,12 @@ protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
 
 private:
-    void readPreviewForm(const QUrl &action);
+    void addHostPart(const char *script, const QJsonArray &args, std::function<void(const QJsonValue &)> then = {});
 
     AlertHandler m_alertHandler;
     QVariantMap m_keptIds;
+    // Answers that arrive while the page goes are for nobody.
+    bool m_closing = false;
 };
 
 } // namespace quendly

@@ -1,8 +1,14 @@
 #include "hostscripts.h"
 
+#include "logging.h"
+
 #include <QDirIterator>
 #include <QFile>
 #include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QWebEnginePage>
 
 namespace quendly {
 
@@ -17,6 +23,14 @@ const QString &hostScript(const char *name)
             if (source.open(QIODevice::ReadOnly))
                 read.insert(files.fileInfo().completeBaseName(), QString::fromUtf8(source.readAll()));
         }
+        // The bridge's end speaks through Qt WebChannel's own library, which
+        // Qt ships as a resource; it is put in the bridge function's scope.
+        QFile library(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+        if (!library.open(QIODevice::ReadOnly))
+            qFatal("Qt WebChannel's script library is missing");
+        read[QStringLiteral("bridge")] = QStringLiteral("(function () {\n") + QString::fromUtf8(library.readAll())
+                                         + QStringLiteral("\nreturn (\n") + read.value(QStringLiteral("bridge"))
+                                         + QStringLiteral("\n).apply(this, arguments);\n})");
         return read;
     }();
     const auto found = scripts.constFind(QLatin1String(name));
@@ -34,6 +48,43 @@ QWebEngineScript documentCreationScript(const char *name, bool everyFrame)
     script.setRunsOnSubFrames(everyFrame);
     script.setSourceCode(hostScript(name));
     return script;
+}
+
+QString hostScriptCall(const char *name, const QJsonArray &args)
+{
+    // The line breaks keep a script's last line comment from taking the
+    // rest of the call with it. An exception's stack names the line in the
+    // script's own file, which the log then shows.
+    return QStringLiteral("(function () {\ntry {\nreturn {ok: true, value: (\n") + hostScript(name)
+           + QStringLiteral("\n).apply(null, ") + QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact))
+           + QStringLiteral(")};\n} catch (e) {\nreturn {ok: false, error: String(e && e.stack || e)};\n}\n})()");
+}
+
+HostScriptResult hostScriptResult(const QVariant &answer)
+{
+    const QJsonObject object = QJsonObject::fromVariantMap(answer.toMap());
+    if (!object.contains(QLatin1String("ok")))
+        return {false, {}, QStringLiteral("the script did not run")};
+    return {object.value(QLatin1String("ok")).toBool(), object.value(QLatin1String("value")),
+            object.value(QLatin1String("error")).toString()};
+}
+
+void runHostScript(QWebEnginePage *page, const char *name, const QJsonArray &args, HostScriptDone done)
+{
+    const QString scriptName = QLatin1String(name);
+    QPointer<QWebEnginePage> alive = page;
+    page->runJavaScript(hostScriptCall(name, args), QWebEngineScript::ApplicationWorld,
+                        [alive, scriptName, done = std::move(done)](const QVariant &answer) {
+                            if (!alive)
+                                return;
+                            const HostScriptResult result = hostScriptResult(answer);
+                            // A script whose document went before it ran has
+                            // not failed; one that threw has.
+                            if (!result.ok && answer.toMap().contains(QStringLiteral("ok")))
+                                qCWarning(lcHost).noquote() << "host script" << scriptName << "failed:" << result.error;
+                            if (done)
+                                done(result);
+                        });
 }
 
 } // namespace quendly

@@ -5,11 +5,11 @@
 #include <QChildEvent>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QWebEngineScript>
 
 namespace quendly {
 namespace {
@@ -60,18 +60,17 @@ void PreviewView::noteTarget(const QPoint *point)
     m_target.clear();
     m_inFrame = false;
     m_offered.clear();
-    const QString where = point ? QStringLiteral("document.elementFromPoint(%1, %2)").arg(point->x()).arg(point->y())
-                                : QStringLiteral("document.activeElement");
-    const QString script = hostScript("link-target") + QLatin1Char('(') + where + QLatin1Char(')');
+    const QJsonArray at = point ? QJsonArray{point->x(), point->y()} : QJsonArray{QJsonValue::Null, QJsonValue::Null};
     QPointer<PreviewView> self = this;
-    page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [self](const QVariant &result) {
+    runHostScript(page(), "link-target", at, [self](const HostScriptResult &result) {
         if (!self)
             return;
-        const QString target = result.toString();
+        const QJsonObject target = result.value.toObject();
+        const QString kind = target.value(QLatin1String("kind")).toString();
         self->m_targetKnown = true;
-        self->m_inFrame = target == QLatin1String("frame");
-        if (target.startsWith(QLatin1String("link ")))
-            self->m_target = QUrl(target.mid(5));
+        self->m_inFrame = kind == QLatin1String("frame");
+        if (kind == QLatin1String("link"))
+            self->m_target = QUrl(target.value(QLatin1String("href")).toString());
         const QList<QUrl> offered = std::exchange(self->m_offered, {});
         for (const QUrl &url : offered) {
             if (self->recentAction() && (self->m_inFrame || url == self->m_target))

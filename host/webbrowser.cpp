@@ -130,6 +130,7 @@ void WebBrowser::writeDocument(const QString &html, ScrollBars scrollBars)
     // which it does in its own time; the text waits until then.
     m_blankReady = false;
     m_writePending = true;
+    m_written = false;
     m_pendingWrite = html;
     m_page->load(blankDocument());
 }
@@ -137,41 +138,47 @@ void WebBrowser::writeDocument(const QString &html, ScrollBars scrollBars)
 void WebBrowser::setScrollBars(ScrollBars scrollBars)
 {
     m_scrollBars = scrollBars;
-    m_page->runJavaScript(scrollScript(), QWebEngineScript::ApplicationWorld);
+    runHostScript(m_page, "scroll-bars", {m_scrollBars == ScrollBars::Hidden});
 }
 
 void WebBrowser::sendWrite()
 {
     // The document's own write: it stays at about:blank, is parsed as it
-    // would be from a file, and is never closed. The script runs in a world
-    // of our own; the page's scripts run in the page's. Opening the document
-    // takes away what earlier scripts had set on it, so the page's extras
-    // follow in the same script, before the engine draws anything. Its last
-    // value, true, says that all of it ran.
+    // would be from a file, and is never closed. The script runs in the
+    // host's world; the page's scripts run in the page's. The scroll bars go
+    // in the same script, before the engine draws anything; its answer, the
+    // scroll script's, says that the write ran. What else the host adds to
+    // the page runs apart, right after, so that none of it can fail the write.
     const QString script = QStringLiteral("document.open(); document.write(") + scriptLiteral(m_pendingWrite)
-                           + QStringLiteral(");\n") + scrollScript() + m_page->writtenPageScript()
-                           + QStringLiteral(";\ntrue");
+                           + QStringLiteral(");\n")
+                           + hostScriptCall("scroll-bars", {m_scrollBars == ScrollBars::Hidden});
     m_pendingWrite.clear();
     QPointer<WebBrowser> self = this;
     const quint64 generation = m_generation;
-    m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [self, generation](const QVariant &result) {
-        if (!self || self->m_closing || generation != self->m_generation || !self->m_writePending)
+    const auto current = [self, generation] {
+        return self && !self->m_closing && generation == self->m_generation && self->m_writePending;
+    };
+    m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [self, current](const QVariant &answer) {
+        if (!current())
             return;
-        self->m_writePending = false;
-        if (result.toBool()) {
-            emit self->documentReady();
+        // The scroll script's guard answers an object whatever it met; no
+        // object means the write itself did not run to its end.
+        if (!answer.toMap().contains(QStringLiteral("ok"))) {
+            self->m_writePending = false;
+            qCWarning(lcHost) << "the page's write did not finish";
+            emit self->writeFailed(tr("The page could not be written into the browser component."));
             return;
         }
-        qCWarning(lcHost) << "the page's write did not finish";
-        emit self->writeFailed(tr("The page could not be written into the browser component."));
+        if (const HostScriptResult scrolled = hostScriptResult(answer); !scrolled.ok)
+            qCWarning(lcHost).noquote() << "host script scroll-bars failed:" << scrolled.error;
     });
-}
-
-QString WebBrowser::scrollScript() const
-{
-    return hostScript("scroll-bars") + QLatin1Char('(')
-           + (m_scrollBars == ScrollBars::Hidden ? QLatin1String("true") : QLatin1String("false"))
-           + QStringLiteral(");\n");
+    m_page->addHostParts([self, current] {
+        if (!current())
+            return;
+        self->m_writePending = false;
+        self->m_written = true;
+        emit self->documentReady();
+    });
 }
 
 } // namespace quendly

@@ -30,6 +30,9 @@ public:
     // as the document's whole content and leaves it open. A later write
     // supersedes one still under way: only the last is ever reported.
     void writeDocument(const QString &html, ScrollBars scrollBars);
+    // Whether the document written last has been parsed and its scripts
+    // have run (documentReady has been sent for it).
+    bool documentWritten() const { return m_written; }
     // Hides or shows the page's scroll bars now and for every later write.
     void setScrollBars(ScrollBars scrollBars);
 
@@ -48,7 +51,6 @@ protected:
 
 private:
     void sendWrite();
-    QString scrollScript() const;
 
     BuilderPage *m_page;
     // Counts writes: a write's answer that comes after a newer write began,
@@ -58,6 +60,7 @@ private:
     // The blank document of the current write has loaded and can be written.
     bool m_blankReady = false;
     bool m_writePending = false;
+    bool m_written = false;
     QString m_pendingWrite;
     ScrollBars m_scrollBars = ScrollBars::Shown;
 };

@@ -1,8 +1,12 @@
 // What lives how long: stand-in pages for windows that never navigate, a
 // write's answer that comes after its document was superseded or its
-// browser went, a write that fails, and a Preview that cannot go on.
+// browser went, a write that fails, the preview form's post as the one
+// request for a preview, and a Preview that cannot go on.
 #include "builderpage.h"
+#include "mainwindow.h"
 #include "pagefixture.h"
+#include "previewwindow.h"
+#include "programfixture.h"
 #include "webbrowser.h"
 #include "windowrequest.h"
 
@@ -28,7 +32,7 @@ private slots:
     void onlyTheLastWriteIsReported();
     void aBrowserThatGoesReportsNothing();
     void aFailedWriteIsSignalled();
-    void previewThatCannotGoOnSaysSo_data();
+    void onlyThePreviewFormIsAPreview();
     void previewThatCannotGoOnSaysSo();
 };
 
@@ -70,7 +74,8 @@ void TestLifetime::onlyTheLastWriteIsReported()
                            WebBrowser::ScrollBars::Hidden);
     QVERIFY(ready.wait(20000));
     QCOMPARE(runScript(browser->page(), QStringLiteral("document.title")).toString(), QStringLiteral("second"));
-    QTest::qWait(500);
+    // The engine answers scripts in the order they were sent: the first
+    // write's answer came before the second's.
     QCOMPARE(ready.size(), 1);
     QCOMPARE(failed.size(), 0);
 }
@@ -90,7 +95,12 @@ void TestLifetime::aBrowserThatGoesReportsNothing()
                            WebBrowser::ScrollBars::Hidden);
     QVERIFY(blankLoaded.wait(20000));
     delete browser;
-    QTest::qWait(300);
+    // Another page written to its end has been through the engine after
+    // whatever the first one's answers left behind.
+    auto *next = new WebBrowser(&window);
+    QSignalSpy nextReady(next, &WebBrowser::documentReady);
+    next->writeDocument(QStringLiteral("<title>next</title>"), WebBrowser::ScrollBars::Hidden);
+    QVERIFY(nextReady.wait(20000));
     QCOMPARE(reported, 0);
 }
 
@@ -110,30 +120,50 @@ void TestLifetime::aFailedWriteIsSignalled()
     QCOMPARE(ready.size(), 0);
 }
 
-void TestLifetime::previewThatCannotGoOnSaysSo_data()
+void TestLifetime::onlyThePreviewFormIsAPreview()
 {
-    QTest::addColumn<QString>("script");
-    QTest::addColumn<QString>("logged");
-    const QString otherForm = QStringLiteral(
-        "var f = document.createElement('form'); f.method = 'post'; f.target = '_blank';"
-        " f.action = 'http://127.0.0.1:9/other.php'; document.body.appendChild(f); f.submit();");
-    QTest::newRow("another form posted") << otherForm
-                                         << QStringLiteral("Preview cannot go on: a form for .* was posted, but the "
-                                                           "preview form is for .*");
-    QTest::newRow("no preview form") << QStringLiteral("document.previewform.remove();") + otherForm
-                                     << QStringLiteral("Preview cannot go on: the page has no preview form to read");
+    // Another form posted to a new window is refused, as any window the page
+    // asks for; the preview form's post that follows is the one request.
+    PageFixture page;
+    QSignalSpy requested(page.browser()->builderPage(), &BuilderPage::previewRequested);
+    page.js(QStringLiteral("var f = document.createElement('form'); f.method = 'post'; f.target = '_blank';"
+                           " f.action = 'http://127.0.0.1:9/other.php'; var i = document.createElement('input');"
+                           " i.name = 'preview'; i.value = 'other'; f.appendChild(i); document.body.appendChild(f);"
+                           " f.submit(); document.myform.usamzcat.value = 'Watches'; generatecode();"
+                           " document.myform.PB.click()"));
+    // The page tells the host in order: by the time the preview form's post
+    // has arrived, any word of the other form's would have too.
+    QVERIFY(requested.wait(10000));
+    QCOMPARE(requested.size(), 1);
+    QCOMPARE(requested.first().at(0).toUrl(),
+             QUrl(QStringLiteral("http://%1/preview.php").arg(PageHosts::configured().previewHost)));
+    QVERIFY(requested.first().at(1).toByteArray().startsWith("preview="));
+    QVERIFY(!requested.first().at(1).toByteArray().contains("other"));
 }
 
 void TestLifetime::previewThatCannotGoOnSaysSo()
 {
-    QFETCH(QString, script);
-    QFETCH(QString, logged);
-    PageFixture page;
-    QSignalSpy requested(page.browser()->builderPage(), &BuilderPage::previewRequested);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(logged));
-    page.js(script);
-    QTest::qWait(1000);
-    QCOMPARE(requested.size(), 0);
+    // The preview form made to post elsewhere: no window, a line in the builder.
+    Program program;
+    program.loaded();
+    program.js(QStringLiteral("document.myform.usamzcat.value = 'Watches'; generatecode();"
+                              " document.previewform.action = 'http://127.0.0.1:9/other.php';"
+                              " document.myform.PB.click()"));
+    QTRY_VERIFY(!program.form->notice().isEmpty());
+    QVERIFY2(program.form->notice().contains(QLatin1String("http://127.0.0.1:9/other.php")),
+             qPrintable(program.form->notice()));
+    QCOMPARE(program.app.previewWindows().size(), 0);
+
+    // A preview service that does not answer: a line in the preview window
+    // in place of the engine's error page.
+    PreviewWindow window;
+    window.show();
+    const QUrl closed(QStringLiteral("http://127.0.0.1:%1/preview.php").arg(freePort()));
+    window.post(closed, QByteArrayLiteral("preview=x"));
+    QTRY_VERIFY_WITH_TIMEOUT(!window.message().isEmpty(), 20000);
+    QVERIFY2(window.message().contains(QLatin1String("could not be reached"))
+                 && window.message().contains(QStringLiteral("127.0.0.1:%1").arg(closed.port())),
+             qPrintable(window.message()));
 }
 
 QTEST_MAIN(TestLifetime)

@@ -8,8 +8,6 @@
 (function () {
     var form = document.querySelector("form[name=myform]");
     var codeWindow = document.getElementById("codewindow");
-    if (!form || !codeWindow)
-        return;
     var field = function (name) { return form.elements.namedItem(name); };
     var named = 0;
     var idOf = function (element) {
@@ -67,4 +65,4 @@
         new MutationObserver(function () { follow(element); })
             .observe(element, {attributes: true, attributeFilter: ["style"]});
     });
-})();
+})

@@ -1,6 +1,6 @@
 // The user's own affiliate IDs: filled into a fresh page in place of the
-// example IDs it is written with, and reported when the page has generated
-// code with them. Runs in the host's own world after every write, so the
+// example IDs it is written with, and told to the host when the page has
+// generated code with them. Runs in the host's own world after every write, so the
 // page's text and script stay as they are. Called with the IDs kept so far:
 // {ebaycamp, country, amazonid, amazoncountry}, any of them missing.
 (function (kept) {
@@ -8,8 +8,6 @@
     // world asks for the elements by name.
     var form = document.querySelector("form[name=myform]");
     var codeWindow = document.getElementById("codewindow");
-    if (!form || !codeWindow)
-        return;
     var field = function (name) { return form.elements.namedItem(name); };
     var storetype = field("storetype"), country = field("country"), amazoncountry = field("amazoncountry");
     var ebaycamp = field("ebaycamp"), amazonid = field("amazonid");
@@ -47,6 +45,6 @@
             used.amazonid = amazonid.value;
             used.amazoncountry = amazoncountry.value;
         }
-        console.info("quendly-ids-used:" + JSON.stringify(used));
+        quendlyHost.idsUsed(used);
     }).observe(codeWindow, {attributes: true, attributeFilter: ["style"]});
 })

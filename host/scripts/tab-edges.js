@@ -1,8 +1,8 @@
 // Engine workaround, checked on Qt 6.4.2: Tab out of the page.
 // Tab from the page's last field, or Shift+Tab from its first, hands the
 // focus back to the window; the engine does not pass that on to Qt here, so
-// this script, in a world of its own, keeps the key from the page and says
-// so on the console, where the host listens for its word.
+// this script, in the host's world, keeps the key from the page and tells
+// the host over the page bridge.
 (function () {
     function stops() {
         return Array.prototype.filter.call(document.querySelectorAll("input, select, textarea, button, a[href]"),
@@ -20,6 +20,6 @@
         if (event.shiftKey ? at > 0 : at < all.length - 1 && (at >= 0 || all.length))
             return;
         event.preventDefault();
-        console.info("quendly-focus-leaves-page:" + (event.shiftKey ? "back" : "on"));
+        quendlyHost.focusLeaving(!event.shiftKey);
     }, true);
-})();
+})

@@ -1,0 +1,34 @@
+#include "pagebridge.h"
+
+#include <QUrl>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+
+namespace quendly {
+
+PageBridge::PageBridge(QWebEnginePage *page)
+    : QObject(page)
+    , m_channel(new QWebChannel(this))
+{
+    m_channel->registerObject(QStringLiteral("host"), this);
+    page->setWebChannel(m_channel, QWebEngineScript::ApplicationWorld);
+}
+
+void PageBridge::focusLeaving(bool forward)
+{
+    emit focusLeavingPage(forward);
+}
+
+void PageBridge::idsUsed(const QVariantMap &ids)
+{
+    if (!ids.isEmpty())
+        emit userIdsUsed(ids);
+}
+
+void PageBridge::previewSubmitted(const QString &action, const QString &formBody)
+{
+    emit previewFormSubmitted(QUrl(action, QUrl::StrictMode), formBody.toUtf8());
+}
+
+} // namespace quendly

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+#include <QVariantMap>
+
+class QWebChannel;
+class QWebEnginePage;
+
+namespace quendly {
+
+// What the host's scripts in the builder page tell the host. The page's own
+// script cannot reach it: the channel lives in the host's script world only
+// (scripts/bridge.js sets up its end there, as `quendlyHost`).
+class PageBridge final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PageBridge)
+
+public:
+    // Puts the bridge on `page`, in the host's world, under the name the
+    // host's scripts know it by.
+    PageBridge(QWebEnginePage *page);
+
+    Q_INVOKABLE void focusLeaving(bool forward);
+    Q_INVOKABLE void idsUsed(const QVariantMap &ids);
+    Q_INVOKABLE void previewSubmitted(const QString &action, const QString &formBody);
+
+signals:
+    // Tab (`forward`) or Shift+Tab left the page's last or first control.
+    void focusLeavingPage(bool forward);
+    // Code was generated with these of the user's own IDs and countries.
+    void userIdsUsed(const QVariantMap &ids);
+    // The preview form is being posted to `action` with this body, as the
+    // engine sends it.
+    void previewFormSubmitted(const QUrl &action, const QByteArray &formBody);
+
+private:
+    QWebChannel *m_channel;
+};
+
+} // namespace quendly

@@ -1,0 +1,140 @@
+// What the host adds to a written builder page, apart from its text: the
+// page elements it relies on, checked and named when missing; and its
+// scripts, each run on its own, so that one that throws takes nothing else
+// with it.
+#include "builderpage.h"
+#include "composer.h"
+#include "mainwindow.h"
+#include "pagecontract.h"
+#include "testkit.h"
+#include "webbrowser.h"
+
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace quendly;
+
+namespace {
+
+// The builder page with one element the host relies on renamed: its name
+// (and, for a field, its id, by which a form finds it too) or its id.
+QString pageWithout(const char *kind, const char *name)
+{
+    QString page = composeBuilderPage(PageHosts::configured());
+    const bool field = qstrcmp(kind, "field") == 0;
+    bool renamed = false;
+    for (const char *attribute : {"name", "id"}) {
+        if (qstrcmp(attribute, qstrcmp(kind, "id") == 0 ? "id" : "name") != 0 && !field)
+            continue;
+        const QString was = QStringLiteral("%1=\"%2\"").arg(QLatin1String(attribute), QLatin1String(name));
+        if (page.count(was) > 1)
+            qFatal("the page has more than one %s", qPrintable(was));
+        renamed = renamed || page.contains(was);
+        page.replace(was, QStringLiteral("%1=\"%2-renamed\"").arg(QLatin1String(attribute), QLatin1String(name)));
+    }
+    if (!renamed)
+        qFatal("the page has no element %s to rename", name);
+    return page;
+}
+
+// A window of the main window's size with the browser in its place.
+struct Written
+{
+    QWidget window;
+    WebBrowser *browser;
+    QSignalSpy missing;
+    QSignalSpy failed;
+
+    explicit Written(const QVariantMap &keptIds = {})
+        : browser(new WebBrowser(&window))
+        , missing(browser->builderPage(), &BuilderPage::elementsMissing)
+        , failed(browser->builderPage(), &BuilderPage::hostScriptFailed)
+    {
+        window.resize(MainWindow::clientSize());
+        browser->setGeometry(MainWindow::browserGeometry());
+        browser->builderPage()->setKeptIds(keptIds);
+        window.show();
+    }
+
+    bool write(const QString &page)
+    {
+        QSignalSpy ready(browser, &WebBrowser::documentReady);
+        browser->writeDocument(page, WebBrowser::ScrollBars::Hidden);
+        return ready.wait(30000);
+    }
+};
+
+} // namespace
+
+class TestBridge : public QObject
+{
+    Q_OBJECT
+
+public:
+    static void initMain() { prepareEngine(); }
+
+private slots:
+    void missingElementsAreNamed_data();
+    void missingElementsAreNamed();
+    void aScriptThatThrowsTakesNothingElse();
+};
+
+void TestBridge::missingElementsAreNamed_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("the page as composed") << QString() << QString();
+    for (const PageElement &element : pageContract)
+        QTest::newRow(element.name) << QString::fromLatin1(element.kind) << QString::fromLatin1(element.name);
+}
+
+void TestBridge::missingElementsAreNamed()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, name);
+    Written written;
+    if (name.isEmpty()) {
+        QVERIFY(written.write(composeBuilderPage(PageHosts::configured())));
+        // The check answers before the page is reported written.
+        QCOMPARE(written.missing.size(), 0);
+        QCOMPARE(written.failed.size(), 0);
+        return;
+    }
+    // The log names the element, what kind it is and why the host needs it.
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("the page has no element %1 \\( %2 \\), which the host needs: .+")
+                                                .arg(name, kind)));
+    QVERIFY(written.write(pageWithout(kind.toLatin1().constData(), name.toLatin1().constData())));
+    QCOMPARE(written.missing.size(), 1);
+    QCOMPARE(written.missing.first().first().toStringList(), QStringList{name});
+}
+
+void TestBridge::aScriptThatThrowsTakesNothingElse()
+{
+    // Without the code text, the script that names fields for screen
+    // readers throws; the kept IDs and Tab out of the page still work, and
+    // the page is written all the same.
+    Written written({{QStringLiteral("amazonid"), QStringLiteral("mystore-21")}});
+    QSignalSpy writeFailed(written.browser, &WebBrowser::writeFailed);
+    QSignalSpy leaving(written.browser->builderPage(), &BuilderPage::focusLeaving);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("the page has no element GeneratedCode")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("host script accessibility failed: TypeError")));
+    QVERIFY(written.write(pageWithout("field", "GeneratedCode")));
+    QCOMPARE(writeFailed.size(), 0);
+    QCOMPARE(written.failed.size(), 1);
+    QCOMPARE(written.failed.first().first().toString(), QStringLiteral("accessibility"));
+    QVERIFY2(written.failed.first().at(1).toString().contains(QLatin1String("TypeError")),
+             qPrintable(written.failed.first().at(1).toString()));
+
+    QCOMPARE(runScript(written.browser->page(), QStringLiteral("document.myform.amazonid.value")).toString(),
+             QStringLiteral("mystore-21"));
+    // Shift+Tab from the page's first control hands the focus back.
+    runScript(written.browser->page(), QStringLiteral("document.myform.storetype.focus()"));
+    QTest::keyClick(written.browser->focusProxy(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(leaving.wait(10000));
+    QCOMPARE(leaving.first().first().toBool(), false);
+}
+
+QTEST_MAIN(TestBridge)
+#include "tst_bridge.moc"
