@@ -369,33 +369,57 @@ void previewToFirstFrame()
 void generation()
 {
     // A press of "Generate HTML Code" until the code window has been laid
-    // out, timed in the page. The page's clock ticks in 100 us steps, so each
-    // sample is the mean of ten presses in a row.
+    // out, timed in the page, against its floor in the same page: the same
+    // code text put into the result area and the code window shown by a bare
+    // script, laid out the same way. The page's clock ticks in 100 us steps,
+    // so each sample is the mean of ten presses in a row.
     Application program(benchConfig());
     MainWindow *form = showProgram(program);
     QWebEnginePage *page = form->browser()->page();
     runScript(page, QStringLiteral("document.myform.storetype.value = 'ebayamazon'; changemystore();"
                                    "document.myform.uscat.value = '281'; document.myform.usamzcat.value = 'Jewelry';"));
-    for (int length : {20, 1000, 20000}) {
-        const QVariantList samples = runScript(page, QStringLiteral(
-            "(function () { var key = ''; while (key.length < %1) key += 'gold ring '; key = key.slice(0, %1);"
-            " document.myform.primarykey.value = key; var d = [];"
-            " for (var s = 0; s < 200; s++) { var took = 0;"
-            "  for (var i = 0; i < 10; i++) { var t = performance.now(); document.myform.B1.click();"
-            "   document.getElementById('codewindow').getBoundingClientRect(); document.myform.GeneratedCode.scrollHeight;"
-            "   took += performance.now() - t;"
-            "   if (document.getElementById('codewindow').style.visibility != 'visible') return [];"
-            "   closecodewindow(); }"
-            "  d.push(took / 10); } return d; })()").arg(length), 60000).toList();
-        if (samples.size() != 200)
-            qFatal("generation did not show the code window for a keyword of %d", length);
+    const QString sampled = QStringLiteral(
+        "(function (press) { var d = [];"
+        " for (var s = 0; s < 200; s++) { var took = 0;"
+        "  for (var i = 0; i < 10; i++) { var t = performance.now(); press();"
+        "   document.getElementById('codewindow').getBoundingClientRect(); document.myform.GeneratedCode.scrollHeight;"
+        "   took += performance.now() - t;"
+        "   if (document.getElementById('codewindow').style.visibility != 'visible') return [];"
+        "   closecodewindow(); }"
+        "  d.push(took / 10); } return d; })");
+    const auto microseconds = [](const QVariantList &samples) {
         QList<double> us;
         for (const QVariant &ms : samples)
             us.append(ms.toDouble() * 1000.0);
+        return us;
+    };
+    for (int length : {20, 1000, 20000}) {
+        const QString keyword = QStringLiteral(
+            "var key = ''; while (key.length < %1) key += 'gold ring '; document.myform.primarykey.value = "
+            "key.slice(0, %1);").arg(length);
+        const QVariantList samples = runScript(page, keyword + sampled
+            + QStringLiteral("(function () { document.myform.B1.click(); })"), 60000).toList();
+        if (samples.size() != 200)
+            qFatal("generation did not show the code window for a keyword of %d", length);
+        const QList<double> us = microseconds(samples);
         row(QStringLiteral("generation with layout, keyword of %L1 (us)").arg(length),
             num(bench::median(us), 0) + QStringLiteral(" / p99 ") + num(bench::percentile(us, 0.99), 0));
-        if (length == 20000)
-            goals.append({QStringLiteral("generation-with-layout-20000-us"), bench::median(us), 1000});
+        if (length != 20000)
+            continue;
+        // The floor: what any program showing this code in this window pays.
+        const QVariantList floorSamples = runScript(page, keyword + QStringLiteral(
+            "document.myform.B1.click(); var code = document.myform.GeneratedCode.value; closecodewindow();")
+            + sampled + QStringLiteral(
+            "(function () { document.myform.GeneratedCode.value = code;"
+            " document.getElementById('codewindow').style.visibility = 'visible'; })"), 60000).toList();
+        if (floorSamples.size() != 200)
+            qFatal("the bare script did not show the code window");
+        const QList<double> floorUs = microseconds(floorSamples);
+        row(QStringLiteral("  floor: the same code shown by a bare script (us)"),
+            num(bench::median(floorUs), 0) + QStringLiteral(" / p99 ") + num(bench::percentile(floorUs, 0.99), 0));
+        const double ratio = bench::median(us) / bench::median(floorUs);
+        row(QStringLiteral("  ratio"), num(ratio, 2));
+        goals.append({QStringLiteral("generation-20000-vs-floor"), ratio, 2.0});
     }
     out.flush();
 }
@@ -468,7 +492,9 @@ void soak()
     // A long session: 200 rounds of typing a keyword, generating, copying,
     // closing, About and X, and Build a new Store, in one process.
     int scriptErrors = 0, failures = 0;
-    Application program(benchConfig(), {{}, [&failures](const QString &) { ++failures; }, 0});
+    Application::Effects effects;
+    effects.fatalError = [&failures](const QString &) { ++failures; };
+    Application program(benchConfig(), {}, effects);
     MainWindow *form = showProgram(program);
     double after20 = 0, after200 = 0;
     QElapsedTimer clock;

@@ -2,12 +2,10 @@
 
 #include "accessiblecontrol.h"
 
-#include "builderpage.h"
 #include "logging.h"
 #include "mainwindow.h"
 #include "previewservice.h"
 #include "previewwindow.h"
-#include "webbrowser.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -17,14 +15,15 @@
 namespace quendly {
 
 Application::Application(const HostConfig &config)
-    : Application(config, Hooks())
+    : Application(config, Options(), Effects())
 {
 }
 
-Application::Application(const HostConfig &config, Hooks hooks)
+Application::Application(const HostConfig &config, Options options, Effects effects)
     : m_config(config)
-    , m_hooks(std::move(hooks))
-    , m_ids(m_hooks.settingsFile)
+    , m_options(std::move(options))
+    , m_effects(std::move(effects))
+    , m_ids(m_options.settingsFile)
 {
     QAccessible::installFactory(&AccessibleControl::create);
 }
@@ -48,14 +47,14 @@ Application::~Application()
 MainWindow *Application::createMainWindow()
 {
     auto *window = new MainWindow(m_config);
-    BuilderPage *page = window->browser()->builderPage();
-    if (m_hooks.alert)
-        page->setAlertHandler(m_hooks.alert);
-    page->setKeptIds(m_ids.kept());
-    connect(page, &BuilderPage::idsUsed, this, [this](const QVariantMap &ids) { m_ids.keep(ids); });
+    if (m_effects.alert)
+        window->setAlertHandler(m_effects.alert);
+    window->setKeptIds(m_ids.kept());
+    connect(window, &MainWindow::idsUsed, this, [this](const QVariantMap &ids) { m_ids.keep(ids); });
     connect(window, &MainWindow::newStoreRequested, this, &Application::rebuildStore, Qt::QueuedConnection);
     connect(window, &MainWindow::previewRequested, this, &Application::openPreview);
-    connect(window, &MainWindow::failed, this, &Application::reportFatalError);
+    // Queued: the window that lost its page is still in the middle of saying so.
+    connect(window, &MainWindow::pageLost, this, &Application::recoverFromLostPage, Qt::QueuedConnection);
     return window;
 }
 
@@ -105,7 +104,7 @@ PreviewService *Application::privateService(const QHostAddress &address, QString
     QByteArray key(32, Qt::Uninitialized);
     QRandomGenerator::system()->generate(key.begin(), key.end());
     auto service = std::make_unique<PreviewService>(nullptr, ServiceLimits{}, key.toHex());
-    if (!service->listen({address, m_hooks.servicePort})) {
+    if (!service->listen({address, m_options.servicePort})) {
         *why = service->listenErrorString();
         return nullptr;
     }
@@ -117,6 +116,17 @@ PreviewService *Application::privateService(const QHostAddress &address, QString
 
 PreviewWindow *Application::openPreview(const QUrl &action, const QByteArray &formBody)
 {
+    // The builder page posts only to the preview host it was composed with.
+    const QUrl expected(QStringLiteral("http://%1/preview.php").arg(m_config.page.previewHost));
+    if (action != expected) {
+        qCWarning(lcHost) << "Preview cannot go on: the page's preview form posts to" << action.toDisplayString()
+                          << "instead of" << expected.toDisplayString();
+        if (m_mainWindow)
+            m_mainWindow->showNotice(tr("The store cannot be previewed: the page's preview form posts to %1, not to the "
+                                  "preview service at %2.")
+                                   .arg(action.toDisplayString(), expected.toDisplayString()));
+        return nullptr;
+    }
     auto *window = new PreviewWindow;
     m_previewWindows.removeAll(nullptr);
     m_previewWindows.append(window);
@@ -145,11 +155,28 @@ PreviewWindow *Application::openPreview(const QUrl &action, const QByteArray &fo
     return window;
 }
 
+void Application::recoverFromLostPage(const QString &error)
+{
+    MainWindow *lost = qobject_cast<MainWindow *>(sender());
+    if (!lost || lost != m_mainWindow)
+        return;
+    m_recentPageLosses.removeIf([](const QDeadlineTimer &forgotten) { return forgotten.hasExpired(); });
+    if (m_recentPageLosses.size() >= pageLossesRecovered) {
+        reportFatalError(error);
+        return;
+    }
+    m_recentPageLosses.append(QDeadlineTimer(60 * 1000));
+    qCWarning(lcHost).noquote() << "the store builder's page was lost and is given afresh:" << error;
+    rebuildStore();
+    m_mainWindow->showNotice(
+        tr("The store builder stopped and was started afresh, with your kept affiliate IDs filled in. (%1)").arg(error));
+}
+
 void Application::reportFatalError(const QString &error)
 {
     qCCritical(lcHost).noquote() << error;
-    if (m_hooks.fatalError) {
-        m_hooks.fatalError(error);
+    if (m_effects.fatalError) {
+        m_effects.fatalError(error);
         return;
     }
     QMessageBox::critical(nullptr, QStringLiteral("Quendly"), QApplication::tr("Run-time error:\n\n%1").arg(error));

@@ -3,6 +3,7 @@
 #include "affiliateids.h"
 #include "hostconfig.h"
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -29,23 +30,32 @@ class Application final : public QObject
     Q_DISABLE_COPY_MOVE(Application)
 
 public:
-    // Where the program's outward effects go; each unset one does what the
-    // program does for its user. Tests set them.
-    struct Hooks
+    // What the program is set to do differently (tests set these).
+    struct Options
     {
-        // The builder page's alerts: a modal message box.
-        std::function<void(const QString &message)> alert;
-        // A failure the program cannot go on from: a message box naming it,
-        // then the program ends.
-        std::function<void(const QString &error)> fatalError;
         // The port the private preview service asks for: any free one (0).
         quint16 servicePort = 0;
         // Where the user's own IDs are kept: the program's settings.
         QString settingsFile;
     };
 
+    // Where the program's outward effects go; each unset one does what the
+    // program does for its user (tests record them instead).
+    struct Effects
+    {
+        // The builder page's alerts: a modal message box.
+        std::function<void(const QString &message)> alert;
+        // A failure the program cannot go on from: a message box naming it,
+        // then the program ends.
+        std::function<void(const QString &error)> fatalError;
+    };
+
+    // How often the builder page may be lost within a minute and given
+    // afresh; the next loss ends the program.
+    static constexpr int pageLossesRecovered = 2;
+
     explicit Application(const HostConfig &config);
-    Application(const HostConfig &config, Hooks hooks);
+    Application(const HostConfig &config, Options options, Effects effects);
     ~Application() override;
 
     // Loads and shows the main window (the first, or after it was closed).
@@ -67,13 +77,18 @@ signals:
 
 private:
     MainWindow *createMainWindow();
+    // The builder page is gone: a fresh window with a fresh page, saying
+    // so, unless that has happened too often of late.
+    void recoverFromLostPage(const QString &error);
     void reportFatalError(const QString &error);
     // The running private service, started now if need be; null, with the
     // reason in `why`, when it cannot listen.
     PreviewService *privateService(const QHostAddress &address, QString *why);
 
     const HostConfig m_config;
-    const Hooks m_hooks;
+    const Options m_options;
+    const Effects m_effects;
+    QList<QDeadlineTimer> m_recentPageLosses;
     AffiliateIds m_ids;
     QPointer<MainWindow> m_mainWindow;
     QList<QPointer<MainWindow>> m_replacedWindows;

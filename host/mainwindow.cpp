@@ -5,6 +5,8 @@
 #include "commandbutton.h"
 #include "composer.h"
 #include "links.h"
+#include "noticebar.h"
+#include "quendly_config.h"
 #include "twips.h"
 #include "webbrowser.h"
 
@@ -63,8 +65,19 @@ void substituteMissingFonts()
 } // namespace
 
 // The run of blanks pushes the maker's name towards the right of the title bar.
-const QString MainWindow::caption = QStringLiteral("Quendly  (V:2.3)") + QString(38, QLatin1Char(' '))
-                                    + QStringLiteral("Orlamby") + QString(5, QLatin1Char(' '));
+const QString MainWindow::caption = QStringLiteral("Quendly  (V:") + QLatin1String(config::Version)
+                                    + QLatin1Char(')') + QString(38, QLatin1Char(' ')) + QStringLiteral("Orlamby")
+                                    + QString(5, QLatin1Char(' '));
+
+QSize MainWindow::clientSize()
+{
+    return {twips::toPixels(9645), twips::toPixels(6390)};
+}
+
+QRect MainWindow::browserGeometry()
+{
+    return twips::rect(0, 380, 9645, 5055);
+}
 
 MainWindow::MainWindow(const HostConfig &config)
     : QWidget(nullptr, Qt::Window)
@@ -77,7 +90,7 @@ MainWindow::MainWindow(const HostConfig &config)
     setWindowTitle(caption);
     setWindowIcon(QIcon(QStringLiteral(":/host/quendly.ico")));
     setFont(sansSerif(8.25, false));
-    resize(twips::toPixels(9645), twips::toPixels(6390));
+    resize(clientSize());
     createControls();
     createAboutPanel();
 
@@ -91,9 +104,35 @@ MainWindow::MainWindow(const HostConfig &config)
     connect(m_moneyMakersButton, &QPushButton::clicked, this, &MainWindow::openMoneyMakers);
     connect(m_closeAboutButton, &QPushButton::clicked, this, &MainWindow::closeAbout);
     connect(m_banner, &BannerPicture::clicked, this, &MainWindow::openBanner);
-    connect(m_browser, &WebBrowser::failed, this, &MainWindow::failed);
-    connect(m_browser, &WebBrowser::writeFailed, this, &MainWindow::failed);
+    connect(m_browser, &WebBrowser::failed, this, &MainWindow::pageLost);
+    connect(m_browser, &WebBrowser::writeFailed, this, &MainWindow::pageLost);
     connect(m_browser->builderPage(), &BuilderPage::previewRequested, this, &MainWindow::previewRequested);
+    connect(m_browser->builderPage(), &BuilderPage::idsUsed, this, &MainWindow::idsUsed);
+}
+
+void MainWindow::setAlertHandler(std::function<void(const QString &message)> handler)
+{
+    m_browser->builderPage()->setAlertHandler(std::move(handler));
+}
+
+void MainWindow::setKeptIds(const QVariantMap &ids)
+{
+    m_browser->builderPage()->setKeptIds(ids);
+}
+
+void MainWindow::showNotice(const QString &text)
+{
+    // Over the top of the page, as wide as it; the page keeps its place.
+    m_noticeBar->showNotice(text);
+    const int width = m_browser->width();
+    const int height = m_noticeBar->hasHeightForWidth() ? m_noticeBar->heightForWidth(width)
+                                                        : m_noticeBar->sizeHint().height();
+    m_noticeBar->setGeometry(m_browser->x(), m_browser->y(), width, height);
+}
+
+QString MainWindow::notice() const
+{
+    return m_noticeBar->notice();
 }
 
 QList<QWidget *> MainWindow::tabStops() const
@@ -161,12 +200,14 @@ void MainWindow::createControls()
 
     m_browser = new WebBrowser(this);
     m_browser->setObjectName(QStringLiteral("WebBrowser1"));
-    m_browser->setGeometry(twips::rect(0, 380, 9645, 5055));
+    m_browser->setGeometry(browserGeometry());
 
     m_banner = new BannerPicture(this);
     m_banner->setObjectName(QStringLiteral("Picture1"));
     m_banner->setGeometry(twips::rect(1320, 5500, 7095, 855));
     m_banner->setCursor(m_handCursor);
+
+    m_noticeBar = new NoticeBar(this);
 }
 
 void MainWindow::createAboutPanel()

@@ -3,7 +3,10 @@
 #include "hostconfig.h"
 
 #include <QCursor>
+#include <QVariantMap>
 #include <QWidget>
+
+#include <functional>
 
 class QFrame;
 class QLabel;
@@ -12,6 +15,7 @@ class QPushButton;
 namespace quendly {
 
 class BannerPicture;
+class NoticeBar;
 class WebBrowser;
 
 // The main window: a row of buttons, the browser that holds the builder page,
@@ -49,10 +53,22 @@ class MainWindow final : public QWidget
 
 public:
     static const QString caption;
+    // The window's client size, and where the browser stands in it.
+    static QSize clientSize();
+    static QRect browserGeometry();
 
     explicit MainWindow(const HostConfig &config);
 
     WebBrowser *browser() const { return m_browser; }
+
+    // Where the builder page's alerts go instead of a modal message box.
+    void setAlertHandler(std::function<void(const QString &message)> handler);
+    // The user's own IDs, filled into the page this window writes.
+    void setKeptIds(const QVariantMap &ids);
+    // A one-line notice over the top of the page, until the user dismisses it.
+    void showNotice(const QString &text);
+    // The notice shown, if any.
+    QString notice() const;
 
     // The load sequence: browser shown, About panel hidden, the window
     // centred on the screen, and a fresh builder page written.
@@ -65,8 +81,11 @@ signals:
     void newStoreRequested();
     // The builder page's preview form was posted.
     void previewRequested(const QUrl &action, const QByteArray &formBody);
-    // The window cannot go on: its browser failed.
-    void failed(const QString &error);
+    // The page generated code with these of the user's own IDs.
+    void idsUsed(const QVariantMap &ids);
+    // The page is gone: it could not be written, or its render process
+    // ended. The window is of no more use.
+    void pageLost(const QString &error);
 
 private:
     void showAbout();
@@ -99,6 +118,7 @@ private:
     QFrame *m_aboutRule;
     BannerPicture *m_banner;
     WebBrowser *m_browser;
+    NoticeBar *m_noticeBar;
 };
 
 } // namespace quendly

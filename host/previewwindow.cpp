@@ -1,15 +1,16 @@
 #include "previewwindow.h"
 
+#include "noticebar.h"
 #include "previewprofile.h"
 #include "previewview.h"
 #include "previewwebpage.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 #include <QWebEngineHttpRequest>
+#include <QWebEngineLoadingInfo>
 
 namespace quendly {
 
@@ -19,8 +20,7 @@ PreviewWindow::PreviewWindow(QWidget *parent)
     , m_view(new PreviewView(this))
     , m_message(new QLabel(this))
     , m_stack(new QStackedLayout)
-    , m_noticeBar(new QWidget(this))
-    , m_notice(new QLabel(m_noticeBar))
+    , m_noticeBar(new NoticeBar(this))
     , m_stopNotices(new QPushButton(tr("Stop this page's messages"), m_noticeBar))
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -33,19 +33,8 @@ PreviewWindow::PreviewWindow(QWidget *parent)
     m_message->setMargin(24);
     m_message->setTextFormat(Qt::PlainText);
 
-    m_notice->setTextFormat(Qt::PlainText);
-    m_notice->setWordWrap(true);
-    m_notice->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto *dismiss = new QPushButton(tr("Dismiss"), m_noticeBar);
-    auto *bar = new QHBoxLayout(m_noticeBar);
-    bar->addWidget(m_notice, 1);
-    bar->addWidget(m_stopNotices);
-    bar->addWidget(dismiss);
-    m_noticeBar->setAutoFillBackground(true);
-    m_noticeBar->setBackgroundRole(QPalette::ToolTipBase);
-    m_noticeBar->hide();
+    m_noticeBar->addButton(m_stopNotices);
     m_stopNotices->hide();
-    connect(dismiss, &QPushButton::clicked, m_noticeBar, &QWidget::hide);
     connect(m_stopNotices, &QPushButton::clicked, this, [this] {
         m_noticesStopped = true;
         m_noticeBar->hide();
@@ -60,6 +49,20 @@ PreviewWindow::PreviewWindow(QWidget *parent)
     m_stack->addWidget(m_message);
     resize(800, 600);
     connect(m_view, &QWebEngineView::titleChanged, this, &QWidget::setWindowTitle);
+    // A service that cannot be reached gets the engine's error page, which
+    // says nothing of the preview: the window says it in one line instead.
+    // A service that answers with an error status shows its own page.
+    connect(m_view->page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &loading) {
+        const auto domain = loading.errorDomain();
+        if (loading.status() != QWebEngineLoadingInfo::LoadFailedStatus || loading.url() != m_posted
+            || (domain != QWebEngineLoadingInfo::ConnectionErrorDomain && domain != QWebEngineLoadingInfo::DnsErrorDomain
+                && domain != QWebEngineLoadingInfo::HttpErrorDomain
+                && domain != QWebEngineLoadingInfo::CertificateErrorDomain))
+            return;
+        showMessage(tr("The store cannot be previewed: the preview service at %1 could not be reached (%2).")
+                        .arg(loading.url().adjusted(QUrl::RemovePath | QUrl::RemoveQuery).toDisplayString(),
+                             loading.errorString()));
+    });
     connect(m_view->page(), &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status) {
                 if (status == QWebEnginePage::NormalTerminationStatus)
@@ -91,7 +94,7 @@ QString PreviewWindow::message() const
 
 QString PreviewWindow::notice() const
 {
-    return m_noticeBar->isVisible() ? m_notice->text() : QString();
+    return m_noticeBar->notice();
 }
 
 void PreviewWindow::post(const QUrl &action, const QByteArray &formBody,
@@ -102,6 +105,7 @@ void PreviewWindow::post(const QUrl &action, const QByteArray &formBody,
     for (const auto &[name, value] : headers)
         request.setHeader(name, value);
     request.setPostData(formBody);
+    m_posted = action;
     m_view->load(request);
 }
 
@@ -120,9 +124,8 @@ void PreviewWindow::pageDialog(DialogKind kind, const QString &text)
                                                     : tr("The page asks: %1 (answered Cancel: a preview cannot be "
                                                          "asked questions)")
                                                           .arg(text);
-    m_notice->setText(shown);
     m_stopNotices->setVisible(m_dialogs > 1);
-    m_noticeBar->show();
+    m_noticeBar->showNotice(shown);
     emit noticeShown(shown);
 }
 

@@ -14,6 +14,7 @@ class QWebEngineView;
 
 namespace quendly {
 
+class NoticeBar;
 class PreviewProfile;
 class PreviewView;
 
@@ -61,9 +62,9 @@ private:
     PreviewView *m_view;
     QLabel *m_message;
     QStackedLayout *m_stack;
-    QWidget *m_noticeBar;
-    QLabel *m_notice;
+    NoticeBar *m_noticeBar;
     QPushButton *m_stopNotices;
+    QUrl m_posted;
     int m_dialogs = 0;
     bool m_noticesStopped = false;
 };

@@ -1,6 +1,7 @@
 #include "pagefixture.h"
 
 #include "builderpage.h"
+#include "mainwindow.h"
 #include "webbrowser.h"
 
 #include <QDesktopServices>
@@ -25,9 +26,11 @@ UrlCatcher::~UrlCatcher()
 PageFixture::PageFixture(const quendly::PageHosts &hosts, bool keepScrollBars)
     : m_window(new QWidget)
 {
-    m_window->resize(643, 426);
+    // The main window's size and the browser's place in it, without the
+    // rest of the window.
+    m_window->resize(quendly::MainWindow::clientSize());
     m_browser = new quendly::WebBrowser(m_window.get());
-    m_browser->setGeometry(0, 25, 643, 337);
+    m_browser->setGeometry(quendly::MainWindow::browserGeometry());
     m_browser->builderPage()->setAlertHandler([this](const QString &message) { alerts.append(message); });
     QObject::connect(m_browser->builderPage(), &quendly::BuilderPage::scriptError,
                      [this](const QString &message, int line) {

@@ -51,7 +51,9 @@ void TestSandboxed::pageAndPreviewWorkInTheSandbox()
     HostConfig config = HostConfig::configured();
     config.page.previewHost = QStringLiteral("127.0.0.1:%1").arg(freePort());
     QStringList failures;
-    Application program(config, {{}, [&failures](const QString &error) { failures.append(error); }, 0});
+    Application::Effects effects;
+    effects.fatalError = [&failures](const QString &error) { failures.append(error); };
+    Application program(config, {}, effects);
     MainWindow *form = program.showMainWindow();
     QSignalSpy ready(form->browser(), &WebBrowser::documentReady);
     QVERIFY(ready.wait(30000));

@@ -3,6 +3,7 @@
 #include "application.h"
 #include "mainwindow.h"
 #include "pagefixture.h"
+#include "programfixture.h"
 #include "twips.h"
 #include "webbrowser.h"
 
@@ -22,23 +23,6 @@
 using namespace quendly;
 
 namespace {
-
-// The program with its main window shown; failures are recorded, not shown.
-struct Program
-{
-    QStringList failures;
-    Application app{HostConfig::configured(), {{}, [this](const QString &error) { failures.append(error); }, 0}};
-    MainWindow *form = app.showMainWindow();
-
-    // Waits until the window shows its page.
-    MainWindow *loaded()
-    {
-        QSignalSpy ready(form->browser(), &WebBrowser::documentReady);
-        if (!ready.wait(30000) || !QTest::qWaitForWindowExposed(form))
-            qFatal("the main window did not load its page");
-        return form;
-    }
-};
 
 QVariant js(MainWindow *form, const QString &script)
 {
@@ -97,7 +81,7 @@ private slots:
     void loadShowsBrowserHidesPanelAndCentres();
     void focusRunsAlongTheWindow_data();
     void focusRunsAlongTheWindow();
-    void engineFailureEndsWithItsMessage();
+    void lostPageComesBackAfreshTwiceAMinute();
     void aboutPanelHoldsItsTexts();
     void aboutAndCloseKeepThePage();
     void linksOpenTheirAddress_data();
@@ -246,17 +230,45 @@ void TestWindow::focusRunsAlongTheWindow()
     QCOMPARE(visited, cycle);
 }
 
-void TestWindow::engineFailureEndsWithItsMessage()
+void TestWindow::lostPageComesBackAfreshTwiceAMinute()
 {
-    Program program;
-    QStringList &errors = program.failures;
+    QTemporaryDir settings;
+    ProgramSetup setup;
+    setup.settingsFile = settings.filePath(QStringLiteral("quendly.conf"));
+    AffiliateIds(setup.settingsFile).keep({{QStringLiteral("amazonid"), QStringLiteral("mystore-21")},
+                                           {QStringLiteral("amazoncountry"), QStringLiteral("GB")}});
+    Program program(setup);
     MainWindow *form = program.loaded();
-    const qint64 pid = form->browser()->page()->renderProcessPid();
-    QVERIFY(pid > 0);
-    QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
-    QTRY_COMPARE(errors.size(), 1);
-    QVERIFY2(errors.first().contains(QLatin1String("render process")) && errors.first().contains(QLatin1String("killed")),
-             qPrintable(errors.first()));
+    QCOMPARE(form->notice(), QString());
+
+    // The builder's render process ended from outside, as a crash or the
+    // system's out-of-memory killer would.
+    for (int loss = 1; loss <= Application::pageLossesRecovered + 1; ++loss) {
+        QPointer<MainWindow> lost = form;
+        const qint64 pid = form->browser()->page()->renderProcessPid();
+        QVERIFY(pid > 0);
+        QSignalSpy replaced(&program.app, &Application::mainWindowReplaced);
+        QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+        if (loss > Application::pageLossesRecovered) {
+            // Once too often within a minute: the program gives up, saying why.
+            QTRY_COMPARE(program.failures.size(), 1);
+            QVERIFY2(program.failures.first().contains(QLatin1String("render process"))
+                         && program.failures.first().contains(QLatin1String("killed")),
+                     qPrintable(program.failures.first()));
+            QCOMPARE(replaced.size(), 0);
+            break;
+        }
+        // A fresh window and page in its place, with the kept IDs, saying so.
+        QVERIFY(replaced.wait(20000));
+        form = program.loaded();
+        QTRY_VERIFY(!lost);
+        QCOMPARE(program.failures, QStringList());
+        QVERIFY2(form->notice().contains(QLatin1String("started afresh")), qPrintable(form->notice()));
+        QCOMPARE(program.js(QStringLiteral("[document.myform.amazonid.value, document.myform.amazoncountry.value]"))
+                     .toStringList(),
+                 (QStringList{QStringLiteral("mystore-21"), QStringLiteral("GB")}));
+        QVERIFY(isCentred(form));
+    }
 }
 
 void TestWindow::aboutPanelHoldsItsTexts()
@@ -392,22 +404,19 @@ void TestWindow::ownIdsComeBackInEveryNewStore()
                                    "5336826487", "zedovidizid00-20"};
     const QStringList own = {"5550001111", "UK", "mystore-21", "GB", "visible", "visible",
                              "5336826487", "zedovidizid00-20"};
-    auto loaded = [](MainWindow *form) {
-        QSignalSpy ready(form->browser(), &WebBrowser::documentReady);
-        return ready.wait(30000);
-    };
-    QStringList alerts;
-    const Application::Hooks hooks{[&alerts](const QString &message) { alerts.append(message); }, {}, 0, file};
+    ProgramSetup setup;
+    setup.settingsFile = file;
     {
-        Application first(HostConfig::configured(), hooks);
-        MainWindow *form = first.showMainWindow();
-        QVERIFY(loaded(form));
+        Program program(setup);
+        Application &first = program.app;
+        MainWindow *form = program.loaded();
         // A fresh settings location: the described example IDs.
         QCOMPARE(js(form, fields).toStringList(), described);
-        // Generating with the examples keeps nothing.
+        // Generating with the examples keeps nothing; the page tells the
+        // host in order, so once the next generation's IDs have arrived,
+        // any word about the examples would have too.
+        QSignalSpy used(form, &MainWindow::idsUsed);
         js(form, QStringLiteral("document.myform.usamzcat.value = 'Watches'; generatecode(); closecodewindow();"));
-        QTest::qWait(200);
-        QVERIFY(!QFile::exists(file) || AffiliateIds(file).kept().isEmpty());
 
         // The user's own, in both halves of the store.
         js(form, QStringLiteral(
@@ -416,22 +425,22 @@ void TestWindow::ownIdsComeBackInEveryNewStore()
             " f.amazonid.value = 'mystore-21'; f.amazoncountry.value = 'GB'; changeamazoncat();"
             " f.ukamzcat.value = 'Apparel'; generatecode();"));
         QTRY_COMPARE(AffiliateIds(file).kept().value(QStringLiteral("amazonid")).toString(), QStringLiteral("mystore-21"));
+        QCOMPARE(used.size(), 1);
+        QCOMPARE(used.first().first().toMap().value(QStringLiteral("ebaycamp")).toString(), QStringLiteral("5550001111"));
 
         // "Build a new Store" brings them back, the page's own text unchanged.
         QSignalSpy replaced(&first, &Application::mainWindowReplaced);
         QTest::mouseClick(control(form, "Command2"), Qt::LeftButton);
         QVERIFY(replaced.wait());
-        QVERIFY(loaded(first.mainWindow()));
+        program.loaded();
         QCOMPARE(js(first.mainWindow(), fields).toStringList(), own);
         QCOMPARE(js(first.mainWindow(), QStringLiteral("document.myform.primarykey.value")).toString(),
                  QStringLiteral("diamond necklace"));
     }
     // So does the next start.
-    Application next(HostConfig::configured(), hooks);
-    MainWindow *form = next.showMainWindow();
-    QVERIFY(loaded(form));
-    QCOMPARE(js(form, fields).toStringList(), own);
-    QCOMPARE(alerts, QStringList());
+    Program next(setup);
+    QCOMPARE(js(next.loaded(), fields).toStringList(), own);
+    QCOMPARE(next.alerts, QStringList());
 }
 
 void TestWindow::buttonsActOnSpaceReturnAndEnter_data()
@@ -469,6 +478,7 @@ void TestWindow::buttonsActOnSpaceReturnAndEnter()
     connect(&program.app, &Application::mainWindowReplaced, this, [&fresh](MainWindow *f) { fresh = f; });
 
     auto *target = control<QPushButton>(form, button.toLatin1().constData());
+    const QPointer<QPushButton> guarded = target;
     target->setFocus(Qt::TabFocusReason);
     QCOMPARE(QApplication::focusWidget(), target);
     QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
@@ -486,7 +496,9 @@ void TestWindow::buttonsActOnSpaceReturnAndEnter()
         urls = {QUrl(QStringLiteral("http://") + config.moneyMakersHost + QStringLiteral("/vip"))};
     const bool replaced = button == QLatin1String("Command2");
     QTRY_VERIFY(replaced ? fresh != nullptr : !urls.isEmpty() ? !browser.urls.isEmpty() : panel->isVisible() == panelAfter);
-    QTest::qWait(150); // as long again as a button takes to show itself pressed
+    // A button shown pressed by the key has not yet clicked: once it is up
+    // again, its click, and only one, has been made.
+    QTRY_VERIFY(!guarded || !guarded->isDown());
     QCOMPARE(browser.urls, urls);
     QCOMPARE(fresh != nullptr, replaced);
     if (replaced)

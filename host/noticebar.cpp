@@ -1,0 +1,43 @@
+#include "noticebar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+namespace quendly {
+
+NoticeBar::NoticeBar(QWidget *parent)
+    : QWidget(parent)
+    , m_text(new QLabel(this))
+    , m_layout(new QHBoxLayout(this))
+{
+    m_text->setTextFormat(Qt::PlainText);
+    m_text->setWordWrap(true);
+    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto *dismiss = new QPushButton(tr("Dismiss"), this);
+    m_layout->addWidget(m_text, 1);
+    m_layout->addWidget(dismiss);
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::ToolTipBase);
+    hide();
+    connect(dismiss, &QPushButton::clicked, this, &QWidget::hide);
+}
+
+void NoticeBar::showNotice(const QString &text)
+{
+    m_text->setText(text);
+    show();
+    raise();
+}
+
+QString NoticeBar::notice() const
+{
+    return isVisible() ? m_text->text() : QString();
+}
+
+void NoticeBar::addButton(QPushButton *button)
+{
+    m_layout->insertWidget(m_layout->count() - 1, button);
+}
+
+} // namespace quendly
