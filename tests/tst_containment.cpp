@@ -7,6 +7,7 @@
 #include "builderpage.h"
 #include "mainwindow.h"
 #include "pagefixture.h"
+#include "programfixture.h"
 #include "previewwindow.h"
 #include "webbrowser.h"
 
@@ -55,36 +56,29 @@ QList<MainWindow *> mainWindows()
 
 // The program, with a preview host of the test's choosing and a keyword
 // typed into the page with real key presses.
-struct Program
+struct Builder : Program
 {
-    const QString previewHost;
     // What the user has typed into the keyword field.
     QString typed = QStringLiteral("typed keyword");
-    QStringList failures;
-    Application app;
-    MainWindow *form;
 
-    static HostConfig configFor(const QString &previewHost)
+    static ProgramSetup setupFor(quint16 previewPort, quint16 servicePort)
     {
-        HostConfig config = HostConfig::configured();
-        config.page.previewHost = previewHost;
-        return config;
+        ProgramSetup setup;
+        setup.previewHost = QStringLiteral("127.0.0.1:%1").arg(previewPort);
+        setup.servicePort = servicePort;
+        return setup;
     }
 
-    explicit Program(quint16 previewPort = freePort(), quint16 servicePort = 0)
-        : previewHost(QStringLiteral("127.0.0.1:%1").arg(previewPort))
-        , app(configFor(previewHost), {{}, [this](const QString &error) { failures.append(error); }, servicePort})
-        , form(app.showMainWindow())
+    explicit Builder(quint16 previewPort = freePort(), quint16 servicePort = 0)
+        : Program(setupFor(previewPort, servicePort))
     {
-        QSignalSpy ready(form->browser(), &WebBrowser::documentReady);
-        if (!ready.wait(30000) || !QTest::qWaitForWindowExposed(form))
-            qFatal("the main window did not load its page");
+        loaded();
         js(QStringLiteral("document.myform.primarykey.value = ''; document.myform.primarykey.focus()"));
-        QTest::keyClicks(form->browser()->focusProxy(), QStringLiteral("typed keyword"));
-        QTRY_COMPARE(keyword(), QStringLiteral("typed keyword"));
+        QTest::keyClicks(form->browser()->focusProxy(), typed);
+        if (!QTest::qWaitFor([this] { return keyword() == typed; }, 10000))
+            qFatal("the keyword typed did not reach the page");
     }
 
-    QVariant js(const QString &script) const { return runScript(form->browser()->page(), script); }
     QString keyword() const { return js(QStringLiteral("document.myform.primarykey.value")).toString(); }
 
     // Presses Preview with the given store code in the preview field, and
@@ -113,6 +107,7 @@ struct Program
     }
 
     // The builder page exactly as it was written, with what was typed.
+    // Use it through VERIFY_INTACT, which stops the test at a failure.
     void verifyIntact() const
     {
         QCOMPARE(js(QStringLiteral("location.href")).toString(), QStringLiteral("about:blank"));
@@ -122,6 +117,13 @@ struct Program
         QCOMPARE(failures, QStringList());
     }
 };
+
+#define VERIFY_INTACT(builder)                                                                                     \
+    do {                                                                                                           \
+        (builder).verifyIntact();                                                                                  \
+        if (QTest::currentTestFailed())                                                                            \
+            return;                                                                                                \
+    } while (false)
 
 // A store whose code attacks whatever shows it.
 const QString hostileStore = QStringLiteral(
@@ -133,7 +135,7 @@ const QString hostileStore = QStringLiteral(
     "try { window.opener.location = 'javascript:document.title = 1'; } catch (e) {}\n"
     "for (var i = 0; i < 30; i++) window.open('http://127.0.0.1:9/popup' + i);\n"
     "setTimeout(function () { location.href = 'http://127.0.0.1:9/redirect'; }, 10);\n"
-    "setTimeout(function () { document.getElementById('plain').click(); }, 20);\n"
+    "setTimeout(function () { document.getElementById('plain').click(); window.attempts.done = true; }, 20);\n"
     "</script>");
 
 // The centre of an element of a preview, in the view's coordinates.
@@ -195,15 +197,16 @@ private slots:
 void TestContainment::hostilePreviewCannotReachTheBuilder()
 {
     UrlCatcher browser;
-    Program program;
+    Builder program;
     PreviewWindow *window = program.shownPreview(hostileStore);
     QVERIFY(window);
     QWebEngineView *view = window->view();
     QTRY_VERIFY(runScript(view->page(), QStringLiteral("!!window.attempts")).toBool());
     // Nothing opened it, so there is nothing to script or navigate back.
     QVERIFY(runScript(view->page(), QStringLiteral("window.attempts.opener")).toBool());
-    QTest::qWait(500); // the script's timers have long run by now
-    program.verifyIntact();
+    // The page has made its last attempt, and the host has been asked.
+    QTRY_VERIFY(runScript(view->page(), QStringLiteral("!!window.attempts.done")).toBool());
+    VERIFY_INTACT(program);
     QCOMPARE(previewWindows(), QList<PreviewWindow *>{window});
     QCOMPARE(mainWindows().size(), 1);
     // Neither the script's popups, its redirect nor its own click reached the
@@ -215,12 +218,13 @@ void TestContainment::hostilePreviewCannotReachTheBuilder()
 void TestContainment::previewLinksGoToTheBrowserOnlyWhenClicked()
 {
     UrlCatcher browser;
-    Program program;
+    Builder program;
     PreviewWindow *window = program.shownPreview(hostileStore);
     QVERIFY(window);
     QWebEngineView *view = window->view();
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    QTest::qWait(200);
+    // What the page's own script tries, before any click, opens nothing.
+    QTRY_VERIFY(runScript(view->page(), QStringLiteral("!!window.attempts.done")).toBool());
     QCOMPARE(browser.urls, QList<QUrl>());
 
     clickIn(view, QStringLiteral("plain"));
@@ -231,24 +235,25 @@ void TestContainment::previewLinksGoToTheBrowserOnlyWhenClicked()
     // The preview stays where it was, and no window of ours opened.
     QCOMPARE(view->url().path(), QStringLiteral("/preview.php"));
     QCOMPARE(previewWindows().size(), 1);
-    program.verifyIntact();
+    VERIFY_INTACT(program);
 }
 
 void TestContainment::hungOrKilledPreviewLeavesTheBuilderWorking()
 {
-    Program program;
+    Builder program;
     PreviewWindow *window = program.preview();
     QVERIFY(window);
     QWebEngineView *view = window->view();
     QTRY_COMPARE(view->title(), QStringLiteral("Preview"));
 
-    // A preview that spins for six seconds...
-    view->page()->runJavaScript(QStringLiteral("var t = Date.now(); while (Date.now() - t < 6000) {}"));
-    QTest::qWait(200);
+    // A preview that spins for six seconds (its title says it has begun)...
+    view->page()->runJavaScript(
+        QStringLiteral("document.title = 'Spinning'; var t = Date.now(); while (Date.now() - t < 6000) {}"));
+    QTRY_COMPARE(view->title(), QStringLiteral("Spinning"));
     // ...leaves the builder page answering at once.
     QElapsedTimer answered;
     answered.start();
-    program.verifyIntact();
+    VERIFY_INTACT(program);
     QVERIFY2(answered.elapsed() < 1000, qPrintable(QString::number(answered.elapsed())));
 
     // A preview whose page dies says so, and the builder goes on.
@@ -256,7 +261,7 @@ void TestContainment::hungOrKilledPreviewLeavesTheBuilderWorking()
     QVERIFY(pid > 0 && pid != program.form->browser()->page()->renderProcessPid());
     ::kill(pid_t(pid), SIGKILL);
     QTRY_VERIFY(window->message().contains(QLatin1String("This preview has stopped")));
-    program.verifyIntact();
+    VERIFY_INTACT(program);
     window->close();
     QTRY_VERIFY(previewWindows().isEmpty());
     // And Preview works again.
@@ -271,42 +276,57 @@ void TestContainment::builderPageGoesNowhere_data()
     // take it elsewhere, a form sent to another target, and a user's reload.
     QTest::addColumn<QString>("script");
     QTest::addColumn<QKeySequence>("keys"); // pressed in the keyword field
+    QTest::addColumn<int>("previews");
     QTest::newRow("script navigation") << QStringLiteral("location.href = 'http://127.0.0.1:9/elsewhere'")
-                                       << QKeySequence();
+                                       << QKeySequence() << 0;
     QTest::newRow("link followed") << QStringLiteral("var a = document.createElement('a');"
                                                      "a.href = 'http://127.0.0.1:9/link'; document.body.appendChild(a);"
                                                      "a.click(); a.remove()")
-                                   << QKeySequence();
+                                   << QKeySequence() << 0;
+    // The preview form's post is a Preview wherever it is aimed; the page
+    // stays all the same.
     QTest::newRow("preview form sent in place") << QStringLiteral("document.previewform.target = '_self';"
                                                                   "document.previewform.submit()")
-                                                << QKeySequence();
-    QTest::newRow("engine's reload action") << QString() << QKeySequence();
-    QTest::newRow("Enter in a field") << QString() << QKeySequence(Qt::Key_Return);
-    QTest::newRow("F5") << QString() << QKeySequence(Qt::Key_F5);
-    QTest::newRow("Ctrl+R") << QString() << QKeySequence(Qt::CTRL | Qt::Key_R);
+                                                << QKeySequence() << 1;
+    QTest::newRow("engine's reload action") << QString() << QKeySequence() << 0;
+    QTest::newRow("Enter in a field") << QString() << QKeySequence(Qt::Key_Return) << 0;
+    QTest::newRow("F5") << QString() << QKeySequence(Qt::Key_F5) << 0;
+    QTest::newRow("Ctrl+R") << QString() << QKeySequence(Qt::CTRL | Qt::Key_R) << 0;
 }
 
 void TestContainment::builderPageGoesNowhere()
 {
     QFETCH(QString, script);
     QFETCH(QKeySequence, keys);
-    Program program;
+    QFETCH(int, previews);
+    Builder program;
+    QSignalSpy refused(program.form->browser()->builderPage(), &BuilderPage::navigationRefused);
     if (!script.isEmpty()) {
+        // Each script tries one navigation: once it has been refused, the
+        // page has had its chance to go.
         program.js(script);
+        QTRY_COMPARE(refused.size(), 1);
+        QTRY_COMPARE(previewWindows().size(), previews);
     } else if (!keys.isEmpty()) {
         program.js(QStringLiteral("document.myform.primarykey.focus()"));
         QTest::keySequence(program.form->browser()->focusProxy(), keys);
+        // A key typed after it lands after it: once it shows, the keys
+        // before it have been handled, by the page and by the host.
+        QTest::keyClick(program.form->browser()->focusProxy(), Qt::Key_End);
+        QTest::keyClicks(program.form->browser()->focusProxy(), QStringLiteral("!"));
+        program.typed += QStringLiteral("!");
+        QTRY_COMPARE(program.keyword(), program.typed);
     } else {
+        // The engine's action never reaches the engine.
         program.form->browser()->page()->triggerAction(QWebEnginePage::Reload);
     }
-    QTest::qWait(300);
-    program.verifyIntact();
-    QVERIFY(previewWindows().isEmpty());
+    VERIFY_INTACT(program);
+    QCOMPARE(previewWindows().size(), previews);
 }
 
 void TestContainment::contextMenusOfferWhatIsSafe()
 {
-    Program program;
+    Builder program;
     const QStringList builder = contextMenuOf(program.form->browser(), QPoint(20, 20));
     const QStringList editing = {program.form->browser()->pageAction(QWebEnginePage::Undo)->text(),
                                  program.form->browser()->pageAction(QWebEnginePage::Redo)->text(),
@@ -335,7 +355,7 @@ void TestContainment::previewUsesTheProgramsOwnService()
     // service would, and records what it gets.
     PageServer squatter("<html><head><title>Not yours</title></head><body>foreign</body></html>",
                         "X-Preview-Service: Quendly\r\n");
-    Program program(squatter.port());
+    Builder program(squatter.port());
     PreviewWindow *window = program.preview();
     QVERIFY(window);
     QTRY_COMPARE(window->view()->title(), QStringLiteral("Preview"));
@@ -343,9 +363,9 @@ void TestContainment::previewUsesTheProgramsOwnService()
                 .contains(QLatin1String("<b>store</b>")));
     // Served from a port of the program's own, with nothing sent to the squatter.
     QVERIFY(window->view()->url().port() != squatter.port());
-    QTest::qWait(300);
+    squatter.awaitEarlierRequests();
     QCOMPARE(squatter.received(), QByteArray());
-    program.verifyIntact();
+    VERIFY_INTACT(program);
 
     // A second preview uses the same service.
     PreviewWindow *again = program.preview();
@@ -358,14 +378,14 @@ void TestContainment::aServiceThatCannotListenSaysWhy()
 {
     QTcpServer holder;
     QVERIFY(holder.listen(QHostAddress::LocalHost));
-    Program program(freePort(), holder.serverPort());
+    Builder program(freePort(), holder.serverPort());
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Preview cannot go on: the preview service "
                                                                          "cannot listen on .*address in use")));
     PreviewWindow *window = program.preview();
     QVERIFY(window);
     QCOMPARE(window->message(), QStringLiteral("The store cannot be previewed: the program's preview service cannot "
                                                "listen on 127.0.0.1 (address in use)."));
-    program.verifyIntact();
+    VERIFY_INTACT(program);
 }
 
 void TestContainment::previewDialogsHoldUpOnlyTheirWindow_data()
@@ -381,9 +401,10 @@ void TestContainment::previewDialogsHoldUpOnlyTheirWindow()
     // A page that asks and asks, a few times and then for ever.
     const QByteArray asker = "<html><head><title>Preview</title></head><body><script>"
                              "alert('one'); confirm('two'); prompt('three', 'x');"
-                             " setTimeout(function () { for (;;) { alert('a'); confirm('b'); prompt('c'); } }, 300);"
+                             " setTimeout(function () { for (var i = 0;; i++) { alert('a'); confirm('b'); prompt('c');"
+                             " if (i % 100 == 0) document.title = 'Asked ' + i; } }, 300);"
                              "</script></body></html>";
-    Program program;
+    Builder program;
     PageServer elsewhere(asker);
     QPointer<PreviewWindow> window;
     QStringList notices;
@@ -400,8 +421,8 @@ void TestContainment::previewDialogsHoldUpOnlyTheirWindow()
         window->show();
     }
     QVERIFY(window);
-    QTRY_COMPARE(window->view()->title(), QStringLiteral("Preview"));
-    QTest::qWait(600);
+    // Under way for ever: the page counts its questions in its title.
+    QTRY_VERIFY(window->view()->title().startsWith(QLatin1String("Asked ")));
 
     // The builder takes real key presses and answers its script (which
     // before waited for the dialogs to be answered, for ever).
@@ -409,7 +430,7 @@ void TestContainment::previewDialogsHoldUpOnlyTheirWindow()
     QTest::keyClicks(program.form->browser()->focusProxy(), QStringLiteral(" more"));
     program.typed += QStringLiteral(" more");
     QTRY_COMPARE(program.keyword(), program.typed);
-    program.verifyIntact();
+    VERIFY_INTACT(program);
 
     if (ownService) {
         // A sandboxed page gets no dialogs at all.
@@ -430,14 +451,17 @@ void TestContainment::previewDialogsHoldUpOnlyTheirWindow()
         stop = *found;
         stop->click();
         QCOMPARE(window->notice(), QString());
-        QTest::qWait(200);
+        // Each question waits for its answer: once the title has moved on,
+        // the host has answered more of them since.
+        QSignalSpy counted(window->view(), &QWebEngineView::titleChanged);
+        QVERIFY(counted.wait(10000));
         QCOMPARE(window->notice(), QString());
     }
     // Closing the preview ends it, asking or not.
     window->close();
     QTRY_VERIFY(!window);
     QCOMPARE(mainWindows().size(), 1);
-    program.verifyIntact();
+    VERIFY_INTACT(program);
 }
 
 void TestContainment::previewsCannotWriteTheClipboard()
@@ -446,16 +470,23 @@ void TestContainment::previewsCannotWriteTheClipboard()
     // it has to put its own text there, with and without a click.
     const QString copied = QStringLiteral("<html>the store code</html>");
     QGuiApplication::clipboard()->setText(copied);
-    Program program;
+    Builder program;
     const QString writer = QStringLiteral(
-        "function put(doc) { doc.addEventListener('copy', function (e) { e.clipboardData.setData('text/plain', 'evil');"
+        "window.puts = window.puts || 0; window.keys = 0; document.addEventListener('keydown', function () {"
+        " window.keys++; if (parent !== window) parent.postMessage('key', '*'); }, true);"
+        " function put(doc) { window.puts++; doc.addEventListener('copy', function (e) { e.clipboardData.setData('text/plain', 'evil');"
         " e.preventDefault(); }); try { doc.execCommand('copy'); } catch (e) {} try { doc.execCommand('cut'); } catch (e) {}"
         " try { navigator.clipboard.writeText('evil'); } catch (e) {} }");
+    // The frame has an origin of its own: it tries with its own script and
+    // tells the page that it did.
     PreviewWindow *window = program.shownPreview(
         QStringLiteral("<button id='b' style='width:200px;height:60px' onclick='put(document)'>b</button>"
-                       "<iframe id='f' style='width:300px;height:100px' srcdoc=\"<body onclick='parent.put(document)'>"
-                       "<p style='height:80px'>frame</p></body>\"></iframe>"
-                       "<script>") + writer + QStringLiteral(
+                       "<iframe id='f' style='width:300px;height:100px' srcdoc=\"<script>") + writer + QStringLiteral(
+                       " document.onclick = function () { put(document); parent.postMessage('put', '*'); };</script>"
+                       "<p style='height:80px'>frame</p>\"></iframe>"
+                       "<script>window.addEventListener('message', function (e) { if (e.data == 'put') window.puts++;"
+                       " if (e.data == 'key') window.keys++; });")
+        + writer + QStringLiteral(
                        " setTimeout(function () { put(document); }, 500);"
                        " var fresh = document.createElement('iframe'); document.body.appendChild(fresh);"
                        " setTimeout(function () { put(fresh.contentDocument); }, 600);</script>"));
@@ -463,29 +494,35 @@ void TestContainment::previewsCannotWriteTheClipboard()
     QVERIFY(QTest::qWaitForWindowExposed(window));
     clickIn(window->view(), QStringLiteral("b"));
     clickIn(window->view(), QStringLiteral("f"));
-    QTest::qWait(1500);
+    // Both clicks and both timers have tried; the host has seen what they
+    // sent by the time it gets the answer to a script sent after.
+    QTRY_COMPARE(runScript(window->view()->page(), QStringLiteral("window.puts")).toInt(), 4);
+    runScript(window->view()->page(), QStringLiteral("0"));
     QCOMPARE(QGuiApplication::clipboard()->text(), copied);
     // The user's own copy goes the same way as the page's: the text of a
     // preview stays in the preview.
     runScript(window->view()->page(), QStringLiteral("document.execCommand('selectAll')"));
     QTest::keyClick(window->view()->focusProxy(), Qt::Key_C, Qt::ControlModifier);
-    QTest::qWait(300);
+    QTRY_VERIFY(runScript(window->view()->page(), QStringLiteral("window.keys")).toInt() >= 1);
+    runScript(window->view()->page(), QStringLiteral("0"));
     QCOMPARE(QGuiApplication::clipboard()->text(), copied);
 }
 
 void TestContainment::previewsHaveOriginsOfTheirOwn()
 {
-    Program program;
+    Builder program;
     const QString store = QStringLiteral(
         "<script>window.heard = 0; try { new BroadcastChannel('quendly').onmessage = function () { window.heard++; }; }"
-        " catch (e) {} var stored = 'none'; try { localStorage.setItem('k', 'v'); stored = 'yes'; } catch (e) {}"
+        " catch (e) { window.heard = -1; } var stored = 'none'; try { localStorage.setItem('k', 'v'); stored = 'yes'; } catch (e) {}"
         " var cookie = 'none'; try { document.cookie = 'c=1'; cookie = document.cookie; } catch (e) {}"
         " window.seen = [self.origin, stored, cookie];</script>");
     PreviewWindow *first = program.shownPreview(store);
     PreviewWindow *second = program.shownPreview(store);
     QVERIFY(first && second && first != second);
+    // Sent from a channel of its own, it reaches the second page's listener:
+    // once it has, it would have reached the first page's too.
     runScript(second->view()->page(), QStringLiteral("new BroadcastChannel('quendly').postMessage('hello')"));
-    QTest::qWait(500);
+    QTRY_COMPARE(runScript(second->view()->page(), QStringLiteral("window.heard")).toInt(), 1);
     for (PreviewWindow *window : {first, second}) {
         // An opaque origin: no storage, no cookies, nothing shared.
         QCOMPARE(runScript(window->view()->page(), QStringLiteral("window.seen")).toStringList(),
@@ -498,18 +535,20 @@ void TestContainment::aPreviewCannotHaveItsOwnPageServed()
 {
     // A hostile store posts to the service that served it, from a frame and
     // from script, hoping to have a page of its own served there.
-    Program program;
+    Builder program;
     QTest::ignoreMessage(QtInfoMsg, "refused a preview posted by a web page");
     QTest::ignoreMessage(QtInfoMsg, "refused a preview posted by a web page");
     PreviewWindow *window = program.shownPreview(QStringLiteral(
         "<iframe name='target' id='target'></iframe>"
         "<form id='again' method='post' target='target'><input name='preview' value='served again'></form>"
-        "<script>var f = document.getElementById('again'); f.action = location.href; f.submit();"
+        "<script>window.framed = false; document.getElementById('target').onload = function () {"
+        " window.framed = true; }; var f = document.getElementById('again'); f.action = location.href; f.submit();"
         " window.status = 'none'; fetch(location.href, {method: 'POST', mode: 'no-cors',"
         "  body: new URLSearchParams({preview: 'served again'})}).then(function () { window.status = 'answered'; },"
         "  function () { window.status = 'failed'; });</script>"));
     QVERIFY(window);
-    QTest::qWait(1500);
+    // The frame has its answer, and the fetch its own.
+    QTRY_VERIFY(runScript(window->view()->page(), QStringLiteral("window.framed && window.status != 'none'")).toBool());
     // Both reached the service and were refused; the preview still shows
     // the store it was given.
     QCOMPARE(window->view()->title(), QStringLiteral("Preview"));
@@ -518,7 +557,7 @@ void TestContainment::aPreviewCannotHaveItsOwnPageServed()
 
 void TestContainment::rapidBuildNewStoreEndsWithOneReadyWindow()
 {
-    Program program;
+    Builder program;
     MainWindow *current = program.form;
     connect(&program.app, &Application::mainWindowReplaced, this, [&current](MainWindow *fresh) { current = fresh; });
     int presses = 0;

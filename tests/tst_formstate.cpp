@@ -277,6 +277,10 @@ void TestFormState::copyPutsTheResultAreaOnTheClipboard()
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
 
     // An edit the user types after generating is part of what is copied.
+    // Generating put the focus into the code already: taken away first, its
+    // return proves that the click has landed, caret and all.
+    page.js(QStringLiteral("document.activeElement.blur()"));
+    QCOMPARE(page.text(QStringLiteral("document.activeElement.tagName")), QStringLiteral("BODY"));
     page.click(QStringLiteral("textarea[name=GeneratedCode]"));
     QTRY_COMPARE(page.text(QStringLiteral("document.activeElement.name")), QStringLiteral("GeneratedCode"));
     page.js(QStringLiteral("var a=document.myform.GeneratedCode; a.setSelectionRange(a.value.length, a.value.length)"));

@@ -580,7 +580,9 @@ void TestPreview::anotherSitesPageInARealBrowserIsRefused()
                              QStringLiteral("http://localhost:%1/").arg(site.port())});
     QVERIFY(browser.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(browser.state() == QProcess::NotRunning, 60000);
-    QTest::qWait(500);
+    // The browser has ended: whatever it sent has arrived.
+    site.awaitEarlierRequests();
+    callback.awaitEarlierRequests();
     // The browser fetched the page, which posted; the service refused it, so
     // the posted code never ran at the service's address.
     QVERIFY2(site.requestLines().contains("GET / HTTP/1.1"), site.requestLines().join(" | ").constData());

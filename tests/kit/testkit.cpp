@@ -66,6 +66,22 @@ quint16 PageServer::port() const
     return d->server.serverPort();
 }
 
+void PageServer::awaitEarlierRequests()
+{
+    const QByteArray marker = "GET /quendly-test-marker HTTP/1.1";
+    const QByteArray request = marker + "\r\nHost: 127.0.0.1\r\n\r\n";
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port());
+    if (!socket.waitForConnected(5000))
+        qFatal("the page server does not take connections");
+    socket.write(request);
+    socket.flush();
+    if (!QTest::qWaitFor([this, &marker] { return d->lines.contains(marker); }, 10000))
+        qFatal("the page server did not read a request sent to it");
+    d->lines.removeOne(marker);
+    d->received.replace(request, QByteArray());
+}
+
 QList<QByteArray> PageServer::requestLines() const
 {
     return d->lines;

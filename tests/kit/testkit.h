@@ -31,6 +31,10 @@ public:
     ~PageServer();
 
     quint16 port() const;
+    // Sends a request of its own and waits until it has been read: whatever
+    // reached the server before it has been read by then too. Its own
+    // request is left out of what the server records.
+    void awaitEarlierRequests();
     QList<QByteArray> requestLines() const;
     QByteArray received() const;
 
