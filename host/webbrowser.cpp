@@ -135,12 +135,6 @@ void WebBrowser::writeDocument(const QString &html, ScrollBars scrollBars)
     m_page->load(blankDocument());
 }
 
-void WebBrowser::setScrollBars(ScrollBars scrollBars)
-{
-    m_scrollBars = scrollBars;
-    runHostScript(m_page, "scroll-bars", {m_scrollBars == ScrollBars::Hidden});
-}
-
 void WebBrowser::sendWrite()
 {
     // The document's own write: it stays at about:blank, is parsed as it

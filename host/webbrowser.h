@@ -33,8 +33,6 @@ public:
     // Whether the document written last has been parsed and its scripts
     // have run (documentReady has been sent for it).
     bool documentWritten() const { return m_written; }
-    // Hides or shows the page's scroll bars now and for every later write.
-    void setScrollBars(ScrollBars scrollBars);
 
 signals:
     // The document written last has been parsed and its scripts have run.
