@@ -4,7 +4,6 @@
 #include "logging.h"
 #include "pagebridge.h"
 #include "pagecontract.h"
-#include "windowrequest.h"
 
 #include <QFontInfo>
 #include <QJsonArray>
@@ -110,11 +109,10 @@ QWebEnginePage *BuilderPage::createWindow(WebWindowType)
 {
     // The preview form's post reaches the host over the page bridge as the
     // page submits it; the window the engine asks for with it, and any other
-    // the page or its windows ask for, is refused.
-    return new WindowRequest(profile(), this, [](const QUrl &url, NavigationType type) {
-        if (type != NavigationTypeFormSubmitted)
-            qCInfo(lcPage) << "the page asked for a window it does not get:" << url.toDisplayString();
-    });
+    // the page asks for, is refused: without a page to show it in, the
+    // engine drops the window and whatever it would have loaded.
+    qCInfo(lcPage) << "the page asked for a window, which it does not get";
+    return nullptr;
 }
 
 void BuilderPage::triggerAction(WebAction action, bool checked)

@@ -1,7 +1,7 @@
-// What lives how long: stand-in pages for windows that never navigate, a
-// write's answer that comes after its document was superseded or its
-// browser went, a write that fails, the preview form's post as the one
-// request for a preview, and a Preview that cannot go on.
+// What lives how long: stand-in pages for a preview's windows that never
+// navigate, a write's answer that comes after its document was superseded
+// or its browser went, a write that fails, the preview form's post as the
+// one request for a preview, and a Preview that cannot go on.
 #include "builderpage.h"
 #include "mainwindow.h"
 #include "pagefixture.h"
@@ -38,21 +38,26 @@ private slots:
 
 void TestLifetime::standInsForWindowsThatNeverNavigateGo()
 {
-    // Ad scripts open windows with no address, or about:blank, and write
-    // into them: no navigation ever reaches the stand-in.
-    PageFixture page;
-    BuilderPage *builder = page.browser()->builderPage();
-    page.js(QStringLiteral("window.open(); window.open('about:blank'); window.open('', 'named')"));
-    QTRY_COMPARE(builder->findChildren<WindowRequest *>().size(), 3);
-    QList<QPointer<WindowRequest>> standIns;
-    for (WindowRequest *standIn : builder->findChildren<WindowRequest *>())
-        standIns.append(standIn);
-    QTRY_COMPARE_WITH_TIMEOUT(builder->findChildren<WindowRequest *>().size(), 0, WindowRequest::waitMilliseconds + 3000);
-    for (const QPointer<WindowRequest> &standIn : standIns)
-        QVERIFY(!standIn);
-    // The page is none the worse.
-    QCOMPARE(page.text(QStringLiteral("location.href")), QStringLiteral("about:blank"));
-    QCOMPARE(page.scriptErrors, QStringList());
+    // An ad script in a preview opens a window with no address on a click,
+    // and writes into it: no navigation ever reaches the stand-in.
+    PageServer store("<html><head><title>Preview</title></head><body style='margin:0'>"
+                     "<button id='b' style='width:400px;height:300px'"
+                     " onclick=\"window.open().document.write('ad'); document.title = 'Opened'\">b</button>"
+                     "</body></html>");
+    PreviewWindow window;
+    window.post(QUrl(QStringLiteral("http://127.0.0.1:%1/preview.php").arg(store.port())), "preview=x");
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE(window.view()->title(), QStringLiteral("Preview"));
+    clickAt(window.view()->focusProxy(), elementCentre(window.view()->page(), QStringLiteral("#b")));
+    QTRY_COMPARE(window.view()->title(), QStringLiteral("Opened"));
+    const QList<WindowRequest *> made = window.view()->page()->findChildren<WindowRequest *>();
+    QCOMPARE(made.size(), 1);
+    const QPointer<WindowRequest> standIn = made.first();
+    QTRY_VERIFY_WITH_TIMEOUT(!standIn, WindowRequest::waitMilliseconds + 3000);
+    // The preview is none the worse.
+    QCOMPARE(window.view()->url().path(), QStringLiteral("/preview.php"));
+    QCOMPARE(window.message(), QString());
 }
 
 void TestLifetime::onlyTheLastWriteIsReported()
@@ -133,8 +138,7 @@ void TestLifetime::onlyThePreviewFormIsAPreview()
                            " document.myform.PB.click()"));
     // The page tells the host in order: by the time the preview form's post
     // has arrived, any word of the other form's would have too.
-    QVERIFY(requested.wait(10000));
-    QCOMPARE(requested.size(), 1);
+    QTRY_COMPARE(requested.size(), 1);
     QCOMPARE(requested.first().at(0).toUrl(),
              QUrl(QStringLiteral("http://%1/preview.php").arg(PageHosts::configured().previewHost)));
     QVERIFY(requested.first().at(1).toByteArray().startsWith("preview="));

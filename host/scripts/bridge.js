@@ -6,21 +6,13 @@
     if (window.quendlyHost)
         return;
     var waiting = [], host = null;
-    var send = function (name, args) {
-        if (host)
-            host[name].apply(host, args);
-        else
-            waiting.push([name, args]);
-    };
-    // Engine workaround, checked on Qt 6.4.2: messages sent inside the page's call.
-    // A message sent while the page's own script is running (a listener of
-    // ours that the page's call set off, such as its form submission's) is
-    // lost, even when sent from a microtask; sent from a task of this
-    // world's own, it arrives.
     var method = function (name) {
         return function () {
             var args = Array.prototype.slice.call(arguments);
-            setTimeout(function () { send(name, args); }, 0);
+            if (host)
+                host[name].apply(host, args);
+            else
+                waiting.push([name, args]);
         };
     };
     window.quendlyHost = {
