@@ -482,16 +482,19 @@ void TestContainment::previewsCannotWriteTheClipboard()
     PreviewWindow *window = program.shownPreview(
         QStringLiteral("<button id='b' style='width:200px;height:60px' onclick='put(document)'>b</button>"
                        "<iframe id='f' style='width:300px;height:100px' srcdoc=\"<script>") + writer + QStringLiteral(
-                       " document.onclick = function () { put(document); parent.postMessage('put', '*'); };</script>"
+                       " document.onclick = function () { put(document); parent.postMessage('put', '*'); };"
+                       " parent.postMessage('ready', '*');</script>"
                        "<p style='height:80px'>frame</p>\"></iframe>"
                        "<script>window.addEventListener('message', function (e) { if (e.data == 'put') window.puts++;"
-                       " if (e.data == 'key') window.keys++; });")
+                       " if (e.data == 'key') window.keys++; if (e.data == 'ready') window.frameReady = true; });")
         + writer + QStringLiteral(
                        " setTimeout(function () { put(document); }, 500);"
                        " var fresh = document.createElement('iframe'); document.body.appendChild(fresh);"
                        " setTimeout(function () { put(fresh.contentDocument); }, 600);</script>"));
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowExposed(window));
+    // The frame's script is there to take the click.
+    QTRY_VERIFY(runScript(window->view()->page(), QStringLiteral("window.frameReady === true")).toBool());
     clickIn(window->view(), QStringLiteral("b"));
     clickIn(window->view(), QStringLiteral("f"));
     // Both clicks and both timers have tried; the host has seen what they
