@@ -182,10 +182,10 @@ void TestComposer::hostsGoWhereConfigured()
     const PageHosts hosts = otherHosts();
     const QString page = composeBuilderPage(hosts);
     QVERIFY(page.contains(QLatin1String("<form name=\"previewform\" action=\"http://preview.test:9/preview.php\" method=\"POST\" target=\"_blank\"> ")));
-    QCOMPARE(page.count(QLatin1String("http://ebay.test/")), 2);
-    QCOMPARE(page.count(QLatin1String("http://amazon-ca.test/e/cm?t=-AMZID-&o=15")), 1);
+    QCOMPARE(page.count(QLatin1String("https://ebay.test/")), 2);
+    QCOMPARE(page.count(QLatin1String("https://amazon-ca.test/e/cm?t=-AMZID-&o=15")), 1);
     for (const char *market : {"us", "gb", "de", "fr"}) {
-        const QString url = QStringLiteral("http://widgets-%1.test/20070822/%2/js/AmazonWidgets.js")
+        const QString url = QStringLiteral("https://widgets-%1.test/20070822/%2/js/AmazonWidgets.js")
                                 .arg(QLatin1String(market), QString::fromLatin1(market).toUpper());
         QCOMPARE(page.count(url), 1);
     }

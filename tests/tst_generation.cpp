@@ -63,9 +63,9 @@ void TestGeneration::workedExample()
 
     const QString code =
         QStringLiteral("<html>\n<head>\n<title>diamond necklace</title>\n</head>\n<body bgcolor='#FFFFFF'>\n \n")
-        + QStringLiteral("<script charset=\"utf-8\" src='http://%1/files/js/min/ebay_activeContent-min.js'></script> \n").arg(ebayHost)
+        + QStringLiteral("<script charset=\"utf-8\" src='https://%1/files/js/min/ebay_activeContent-min.js'></script> \n").arg(ebayHost)
         + QStringLiteral("<script charset=\"utf-8\" type='text/javascript'> \n")
-        + QStringLiteral("document.write('<scr' + 'ipt charset=\"utf-8\" src=\"http://%1").arg(ebayHost)
+        + QStringLiteral("document.write('<scr' + 'ipt charset=\"utf-8\" src=\"https://%1").arg(ebayHost)
         + ebayQuery(QStringLiteral("1"), QStringLiteral("5336826487"), QStringLiteral("diamond+necklace"),
                     QStringLiteral("790"), QStringLiteral("281"))
         + QStringLiteral("' + isFlashEnabled + '&pageTitle=' + _epn__pageTitle + '\"></scr' + 'ipt>' ); \n")
@@ -73,9 +73,9 @@ void TestGeneration::workedExample()
     QUENDLY_COMPARE_TEXT(result.code, code);
 
     const QString preview =
-        QStringLiteral(" \n-LllL--ScpT- charset=-DddD-utf-8-DddD- src=-SssS-http://%1/files/js/min/ebay_activeContent-min.js-SssS--GggG--LllL-/-ScpT--GggG- \n").arg(ebayHost)
+        QStringLiteral(" \n-LllL--ScpT- charset=-DddD-utf-8-DddD- src=-SssS-https://%1/files/js/min/ebay_activeContent-min.js-SssS--GggG--LllL-/-ScpT--GggG- \n").arg(ebayHost)
         + QStringLiteral("-LllL--ScpT- charset=-DddD-utf-8-DddD- type=-SssS-text/java-ScpT--SssS--GggG- \n")
-        + QStringLiteral("document.write(-SssS--LllL-scr-SssS- + -SssS-ipt charset=-DddD-utf-8-DddD- src=-DddD-http://%1").arg(ebayHost)
+        + QStringLiteral("document.write(-SssS--LllL-scr-SssS- + -SssS-ipt charset=-DddD-utf-8-DddD- src=-DddD-https://%1").arg(ebayHost)
         + ebayQuery(QStringLiteral("1"), QStringLiteral("5336826487"), QStringLiteral("diamond+necklace"),
                     QStringLiteral("790"), QStringLiteral("281"))
         + QStringLiteral("-SssS- + isFlashEnabled + -SssS-&pageTitle=-SssS- + _epn__pageTitle + -SssS--DddD--GggG--LllL-/scr-SssS- + -SssS-ipt-GggG--SssS- ); \n")
@@ -100,7 +100,7 @@ void TestGeneration::amazonWidgetsAsStored()
                        "amzn_wdgt.headerTextColor='#0000OO'; \namzn_wdgt.linkedTextColor='#0000AA'; \n"
                        "amzn_wdgt.bodyTextColor='#000000'; \namzn_wdgt.borderColor='#E4E4E5'; \n"
                        "amzn_wdgt.outerBackgroundColor='#FFFFFF'; \namzn_wdgt.marketPlace='US'; \n</script> \n"
-                       "<script type='text/javascript' src='http://%1/20070822/US/js/AmazonWidgets.js'> \n</script> \n")
+                       "<script type='text/javascript' src='https://%1/20070822/US/js/AmazonWidgets.js'> \n</script> \n")
             .arg(PageHosts::configured().amazonWidgetHostUS);
     QUENDLY_COMPARE_TEXT(result.code, QStringLiteral("<html>\n<head>\n<title>diamond necklace</title>\n</head>\n"
                                          "<body bgcolor='#FFFFFF'>\n") + search + QStringLiteral("\n</body>\n</html>\n"));
@@ -112,7 +112,7 @@ void TestGeneration::amazonWidgetsAsStored()
     store.amazonCategory = QStringLiteral("books-ca");
     result = generate(page, store);
     const QString iframe = QStringLiteral(
-        "<iframe src=\"http://%1/e/cm?t=zedovidizid00-20&o=15&p=16&l=st1&mode=books-ca&search=diamond necklace"
+        "<iframe src=\"https://%1/e/cm?t=zedovidizid00-20&o=15&p=16&l=st1&mode=books-ca&search=diamond necklace"
         "&fc1=000000&lt1=_blank&lc1=3366FF&bg1=FFFFFF&f=ifr\" marginwidth=\"0\" marginheight=\"0\" width=\"510\" "
         "height=\"336\" border=\"0\" frameborder=\"0\" style=\"border:none;\" scrolling=\"no\"></iframe> \n")
         .arg(PageHosts::configured().amazonCaContentHost);
@@ -169,7 +169,7 @@ void TestGeneration::storeTypesAndMarketplaces()
         QVERIFY(code.contains(QStringLiteral("amzn_wdgt.rows='%1'; \n").arg(rows)));
         QVERIFY(code.contains(QStringLiteral("amzn_wdgt.searchIndex='%1'; \n").arg(category)));
         QVERIFY(code.contains(QStringLiteral("amzn_wdgt.marketPlace='%1'; \n").arg(market)));
-        QVERIFY(code.contains(QStringLiteral("src='http://%1/20070822/%2/js/AmazonWidgets.js'").arg(widgetHost, market)));
+        QVERIFY(code.contains(QStringLiteral("src='https://%1/20070822/%2/js/AmazonWidgets.js'").arg(widgetHost, market)));
         QVERIFY(!code.contains(QLatin1String("iframe")));
     }
 

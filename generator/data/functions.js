@@ -191,11 +191,11 @@ function generatecode()
     MyEbayCode = fill(MyEbayCode, {"-PRGID-": $PrgID, "-CAMPID-": inaddress(MyEbayCampID), "-CATID-": $MyCat, "-KEY-": MyPrimarykey, "-HEIGHT-": $MyHeight});
     EbayPreviewCode = MyEbayCode;
     MyEbayCode = untoken(MyEbayCode);
-    if (AmazonCountry == "US") { AmzURL = "http://@{AmazonWidgetHostUS}/20070822/US/js/AmazonWidgets.js"; MyAmzCat = document.myform.usamzcat.value; }
-    if (AmazonCountry == "GB") { AmzURL = "http://@{AmazonWidgetHostGB}/20070822/GB/js/AmazonWidgets.js"; MyAmzCat = document.myform.ukamzcat.value; }
-    if (AmazonCountry == "DE") { AmzURL = "http://@{AmazonWidgetHostDE}/20070822/DE/js/AmazonWidgets.js"; MyAmzCat = document.myform.deamzcat.value; }
+    if (AmazonCountry == "US") { AmzURL = "https://@{AmazonWidgetHostUS}/20070822/US/js/AmazonWidgets.js"; MyAmzCat = document.myform.usamzcat.value; }
+    if (AmazonCountry == "GB") { AmzURL = "https://@{AmazonWidgetHostGB}/20070822/GB/js/AmazonWidgets.js"; MyAmzCat = document.myform.ukamzcat.value; }
+    if (AmazonCountry == "DE") { AmzURL = "https://@{AmazonWidgetHostDE}/20070822/DE/js/AmazonWidgets.js"; MyAmzCat = document.myform.deamzcat.value; }
     if (AmazonCountry == "CA") { AmzURL = ""; MyAmzCat = document.myform.caamzcat.value; }
-    if (AmazonCountry == "FR") { AmzURL = "http://@{AmazonWidgetHostFR}/20070822/FR/js/AmazonWidgets.js"; MyAmzCat = document.myform.framzcat.value; }
+    if (AmazonCountry == "FR") { AmzURL = "https://@{AmazonWidgetHostFR}/20070822/FR/js/AmazonWidgets.js"; MyAmzCat = document.myform.framzcat.value; }
     if (StoreType == "ebayamazon" || StoreType == "amazonebay") { AmzRows = 3; } else { AmzRows = 6; }
     MyPrimarykey = document.myform.primarykey.value;
     if (AmazonCountry == "CA")

@@ -1,0 +1,214 @@
+// The store code where people put it: served from an https page (as every
+// host serves pages today), from an http page and from a file, in a real
+// browser, every widget resource it names loads and runs. The widget hosts
+// are mapped to a local stand-in that speaks TLS with a throw-away
+// certificate, which only this test's browser accepts.
+#include "pagefixture.h"
+#include "storecode.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Marks, in the page that loaded it, that a widget resource ran.
+QByteArray markScript(const QByteArray &name)
+{
+    return "(function () { var m = document.createElement('meta'); m.name = 'ran'; m.content = '" + name
+           + "'; document.head.appendChild(m); })();\n";
+}
+
+// Every widget host at once, and the https page: answers by path, over TLS.
+class WidgetStandIn
+{
+public:
+    WidgetStandIn(const QSslCertificate &certificate, const QSslKey &key)
+    {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setLocalCertificate(certificate);
+        tls.setPrivateKey(key);
+        m_server.setSslConfiguration(tls);
+        if (!m_server.listen(QHostAddress::LocalHost))
+            qFatal("the widget stand-in cannot listen");
+        QObject::connect(&m_server, &QTcpServer::pendingConnectionAvailable, &m_server, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    const QByteArray request = socket->readAll();
+                    const QByteArray path = request.split(' ').value(1);
+                    const auto [type, body] = answer(path);
+                    socket->write("HTTP/1.1 " + QByteArray(body.isNull() ? "404 Not Found" : "200 OK")
+                                  + "\r\nContent-Type: " + type + "\r\nConnection: close\r\nContent-Length: "
+                                  + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+
+    quint16 port() const { return m_server.serverPort(); }
+    void setStorePage(const QByteArray &page) { m_store = page; }
+
+private:
+    std::pair<QByteArray, QByteArray> answer(const QByteArray &path) const
+    {
+        const QByteArray script = "text/javascript";
+        if (path == "/store.html")
+            return {"text/html", m_store};
+        // The content script defines what the eBay template's own script
+        // hands to the widget it writes.
+        if (path.startsWith("/files/js/min/ebay_activeContent-min.js"))
+            return {script, "var isFlashEnabled = false, _epn__pageTitle = '';\n" + markScript("ebay-content")};
+        if (path.startsWith("/cb?"))
+            return {script, markScript("ebay-widget")};
+        static const QRegularExpression amazon(QStringLiteral("^/20070822/(US|GB|DE|FR)/js/AmazonWidgets\\.js$"));
+        if (const auto match = amazon.match(QString::fromLatin1(path)); match.hasMatch())
+            return {script, markScript("amazon-" + match.captured(1).toLatin1())};
+        // The Canada frame has an origin of its own: it tells the page.
+        if (path.startsWith("/e/cm?"))
+            return {"text/html", "<script>parent.postMessage('amazon-CA', '*');</script>"};
+        return {"text/plain", QByteArray()};
+    }
+
+    QSslServer m_server;
+    QByteArray m_store;
+};
+
+// Records the Canada frame's word as a mark, after the store code.
+const QByteArray frameListener = "<script>window.addEventListener('message', function (e) {"
+                                 " if (e.data === 'amazon-CA') {" + markScript("amazon-CA") + "} });</script>\n";
+
+// What each kind of store loads.
+QStringList expectedMarks(const QString &type, const QString &market)
+{
+    QStringList marks;
+    if (type.contains(QLatin1String("ebay")))
+        marks << QStringLiteral("ebay-content") << QStringLiteral("ebay-widget");
+    if (type.contains(QLatin1String("amazon")))
+        marks << QStringLiteral("amazon-") + market;
+    marks.sort();
+    return marks;
+}
+
+} // namespace
+
+class TestSecureStore : public QObject
+{
+    Q_OBJECT
+
+public:
+    static void initMain() { prepareEngine(); }
+
+private slots:
+    void initTestCase();
+    void widgetsLoadOnEveryKindOfPage_data();
+    void widgetsLoadOnEveryKindOfPage();
+
+private:
+    QString m_chromium;
+    QTemporaryDir m_dir;
+    QSslCertificate m_certificate;
+    QSslKey m_key;
+};
+
+void TestSecureStore::initTestCase()
+{
+    m_chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    if (m_chromium.isEmpty())
+        QSKIP("needs Debian's chromium (the test command installs it)");
+    const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+    if (openssl.isEmpty())
+        QSKIP("needs openssl to make a throw-away certificate");
+    QProcess make;
+    make.start(openssl, {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                         QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
+                         QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=widgets.test"),
+                         QStringLiteral("-keyout"), m_dir.filePath(QStringLiteral("key.pem")),
+                         QStringLiteral("-out"), m_dir.filePath(QStringLiteral("cert.pem"))});
+    QVERIFY(make.waitForFinished(60000) && make.exitCode() == 0);
+    QFile certificate(m_dir.filePath(QStringLiteral("cert.pem"))), key(m_dir.filePath(QStringLiteral("key.pem")));
+    QVERIFY(certificate.open(QIODevice::ReadOnly) && key.open(QIODevice::ReadOnly));
+    m_certificate = QSslCertificate(&certificate);
+    m_key = QSslKey(&key, QSsl::Rsa);
+    QVERIFY(!m_certificate.isNull() && !m_key.isNull());
+}
+
+void TestSecureStore::widgetsLoadOnEveryKindOfPage_data()
+{
+    // Each row a different set of widget resources.
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("market");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("category");
+    QTest::newRow("ebay") << "ebay" << "US" << "usamzcat" << "Books";
+    QTest::newRow("amazon US") << "amazon" << "US" << "usamzcat" << "Books";
+    QTest::newRow("amazon GB") << "amazon" << "GB" << "ukamzcat" << "ForeignBooks";
+    QTest::newRow("amazon DE") << "amazon" << "DE" << "deamzcat" << "Magazines";
+    QTest::newRow("amazon FR") << "amazon" << "FR" << "framzcat" << "KindleStore";
+    QTest::newRow("amazon CA") << "amazon" << "CA" << "caamzcat" << "dvd-ca";
+    QTest::newRow("ebayamazon GB") << "ebayamazon" << "GB" << "ukamzcat" << "ForeignBooks";
+    QTest::newRow("amazonebay CA") << "amazonebay" << "CA" << "caamzcat" << "dvd-ca";
+}
+
+void TestSecureStore::widgetsLoadOnEveryKindOfPage()
+{
+    const Store store = storeOfRow();
+    QString code;
+    {
+        PageFixture page;
+        code = generate(page, store).code;
+        QVERIFY(!code.isEmpty());
+    }
+    const QByteArray served = code.toUtf8() + frameListener;
+    const QStringList expected = expectedMarks(store.type, store.market);
+
+    WidgetStandIn standIn(m_certificate, m_key);
+    standIn.setStorePage(served);
+    PageServer plain(served);
+    const QString file = m_dir.filePath(QStringLiteral("store.html"));
+    QFile written(file);
+    QVERIFY(written.open(QIODevice::WriteOnly | QIODevice::Truncate) && written.write(served) == served.size());
+    written.close();
+
+    const struct { const char *kind; QString url; } pages[] = {
+        {"https", QStringLiteral("https://store.test/store.html")},
+        {"http", QStringLiteral("http://127.0.0.1:%1/store.html").arg(plain.port())},
+        {"file", QUrl::fromLocalFile(file).toString()},
+    };
+    for (const auto &page : pages) {
+        QTemporaryDir profile;
+        QProcess browser;
+        // Every host name goes to the stand-in; the http page is an address.
+        browser.start(m_chromium, {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
+                                   QStringLiteral("--disable-gpu"), QStringLiteral("--user-data-dir=") + profile.path(),
+                                   QStringLiteral("--ignore-certificate-errors"),
+                                   QStringLiteral("--host-resolver-rules=MAP * 127.0.0.1:%1, EXCLUDE 127.0.0.1").arg(standIn.port()),
+                                   QStringLiteral("--virtual-time-budget=5000"), QStringLiteral("--dump-dom"), page.url});
+        QVERIFY(browser.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(browser.state() == QProcess::NotRunning, 60000);
+        const QString dom = QString::fromUtf8(browser.readAllStandardOutput());
+        QStringList ran;
+        static const QRegularExpression mark(QStringLiteral("<meta name=\"ran\" content=\"([^\"]+)\">"));
+        for (auto it = mark.globalMatch(dom); it.hasNext();)
+            ran << it.next().captured(1);
+        ran.sort();
+        ran.removeDuplicates();
+        qInfo("%s page, %s: %lld of %lld widget resources loaded and ran", page.kind,
+              qPrintable(QTest::currentDataTag()), static_cast<long long>(ran.size()),
+              static_cast<long long>(expected.size()));
+        QVERIFY2(ran == expected, qPrintable(QStringLiteral("%1 page: ran %2, expected %3")
+                                                 .arg(QLatin1String(page.kind), ran.join(QLatin1Char(',')),
+                                                      expected.join(QLatin1Char(',')))));
+    }
+}
+
+QTEST_MAIN(TestSecureStore)
+#include "tst_securestore.moc"
