@@ -23,14 +23,6 @@ const QString &hostScript(const char *name)
             if (source.open(QIODevice::ReadOnly))
                 read.insert(files.fileInfo().completeBaseName(), QString::fromUtf8(source.readAll()));
         }
-        // The bridge's end speaks through Qt WebChannel's own library, which
-        // Qt ships as a resource; it is put in the bridge function's scope.
-        QFile library(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
-        if (!library.open(QIODevice::ReadOnly))
-            qFatal("Qt WebChannel's script library is missing");
-        read[QStringLiteral("bridge")] = QStringLiteral("(function () {\n") + QString::fromUtf8(library.readAll())
-                                         + QStringLiteral("\nreturn (\n") + read.value(QStringLiteral("bridge"))
-                                         + QStringLiteral("\n).apply(this, arguments);\n})");
         return read;
     }();
     const auto found = scripts.constFind(QLatin1String(name));

@@ -1,18 +1,23 @@
 // The host's end of the page bridge, in the builder page's host world:
-// `quendlyHost`, whose methods are those of PageBridge. Calls made before
-// the channel is up wait for it. The host puts Qt WebChannel's own
-// library (QWebChannel) in scope before this function.
+// `quendlyHost`, whose methods call those of PageBridge. It speaks Qt
+// WebChannel's message format over the transport the engine puts in this
+// world: a call is an invokeMethod message (type 6) with an id of its own,
+// naming the registered object and the method. The host's answers carry
+// nothing the page needs.
 (function () {
     if (window.quendlyHost)
         return;
-    var waiting = [], host = null;
+    var transport = qt.webChannelTransport, sent = 0;
+    transport.onmessage = function () {};
     var method = function (name) {
         return function () {
-            var args = Array.prototype.slice.call(arguments);
-            if (host)
-                host[name].apply(host, args);
-            else
-                waiting.push([name, args]);
+            transport.send(JSON.stringify({
+                type: 6,
+                id: ++sent,
+                object: "host",
+                method: name,
+                args: Array.prototype.slice.call(arguments)
+            }));
         };
     };
     window.quendlyHost = {
@@ -20,9 +25,4 @@
         idsUsed: method("idsUsed"),
         previewSubmitted: method("previewSubmitted")
     };
-    new QWebChannel(qt.webChannelTransport, function (channel) {
-        host = channel.objects.host;
-        waiting.forEach(function (call) { host[call[0]].apply(host, call[1]); });
-        waiting = [];
-    });
 })
