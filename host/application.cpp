@@ -53,8 +53,15 @@ MainWindow *Application::createMainWindow()
     connect(window, &MainWindow::idsUsed, this, [this](const QVariantMap &ids) { m_ids.keep(ids); });
     connect(window, &MainWindow::newStoreRequested, this, &Application::rebuildStore, Qt::QueuedConnection);
     connect(window, &MainWindow::previewRequested, this, &Application::openPreview);
-    // Queued: the window that lost its page is still in the middle of saying so.
-    connect(window, &MainWindow::pageLost, this, &Application::recoverFromLostPage, Qt::QueuedConnection);
+    // Queued: the window that lost its page is still in the middle of saying
+    // so. Only the current window's loss counts; a replaced one is going.
+    connect(
+        window, &MainWindow::pageLost, this,
+        [this, lost = QPointer<MainWindow>(window)](const QString &error) {
+            if (lost && lost == m_mainWindow)
+                recoverFromLostPage(error);
+        },
+        Qt::QueuedConnection);
     return window;
 }
 
@@ -157,9 +164,6 @@ PreviewWindow *Application::openPreview(const QUrl &action, const QByteArray &fo
 
 void Application::recoverFromLostPage(const QString &error)
 {
-    MainWindow *lost = qobject_cast<MainWindow *>(sender());
-    if (!lost || lost != m_mainWindow)
-        return;
     m_recentPageLosses.removeIf([](const QDeadlineTimer &forgotten) { return forgotten.hasExpired(); });
     if (m_recentPageLosses.size() >= pageLossesRecovered) {
         reportFatalError(error);
