@@ -82,7 +82,7 @@ private:
     QByteArray m_store;
 };
 
-// Records the Canada frame's word as a mark, after the store code.
+// Records the Canada frame's word as a mark.
 const QByteArray frameListener = "<script>window.addEventListener('message', function (e) {"
                                  " if (e.data === 'amazon-CA') {" + markScript("amazon-CA") + "} });</script>\n";
 
@@ -167,7 +167,10 @@ void TestSecureStore::widgetsLoadOnEveryKindOfPage()
         code = generate(page, store).code;
         QVERIFY(!code.isEmpty());
     }
-    const QByteArray served = code.toUtf8() + frameListener;
+    // The listener goes into the head, before the frame can load and speak.
+    QByteArray served = code.toUtf8();
+    QCOMPARE(served.count("</head>"), 1);
+    served.replace("</head>", frameListener + "</head>");
     const QStringList expected = expectedMarks(store.type, store.market);
 
     WidgetStandIn standIn(m_certificate, m_key);
