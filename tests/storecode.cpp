@@ -83,12 +83,17 @@ Generated generate(PageFixture &page, const Store &store)
     return page.generate();
 }
 
-void addStoreTypeAndMarketRows()
+void addStoreColumns()
 {
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("market");
     QTest::addColumn<QString>("list");
     QTest::addColumn<QString>("category");
+}
+
+void addStoreTypeAndMarketRows()
+{
+    addStoreColumns();
     const struct { const char *market, *list, *category; } markets[] = {
         {"US", "usamzcat", "Books"}, {"GB", "ukamzcat", "ForeignBooks"}, {"DE", "deamzcat", "Magazines"},
         {"FR", "framzcat", "KindleStore"}, {"CA", "caamzcat", "dvd-ca"},

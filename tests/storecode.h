@@ -24,7 +24,10 @@ struct Store
 // Fills the form through its own handlers, then presses the button for real.
 Generated generate(PageFixture &page, const Store &store);
 
-// Test data: columns type, market, list and category, a row for every store
+// Test data columns for a store: type, market, list and category (read by
+// storeOfRow()).
+void addStoreColumns();
+// Test data: those columns, a row for every store
 // type with every marketplace (a category chosen in the marketplace's list).
 void addStoreTypeAndMarketRows();
 // The store of the current row of that table.

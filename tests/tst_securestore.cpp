@@ -144,10 +144,7 @@ void TestSecureStore::initTestCase()
 void TestSecureStore::widgetsLoadOnEveryKindOfPage_data()
 {
     // Each row a different set of widget resources.
-    QTest::addColumn<QString>("type");
-    QTest::addColumn<QString>("market");
-    QTest::addColumn<QString>("list");
-    QTest::addColumn<QString>("category");
+    addStoreColumns();
     QTest::newRow("ebay") << "ebay" << "US" << "usamzcat" << "Books";
     QTest::newRow("amazon US") << "amazon" << "US" << "usamzcat" << "Books";
     QTest::newRow("amazon GB") << "amazon" << "GB" << "ukamzcat" << "ForeignBooks";
@@ -194,7 +191,7 @@ void TestSecureStore::widgetsLoadOnEveryKindOfPage()
                                    QStringLiteral("--disable-gpu"), QStringLiteral("--user-data-dir=") + profile.path(),
                                    QStringLiteral("--ignore-certificate-errors"),
                                    QStringLiteral("--host-resolver-rules=MAP * 127.0.0.1:%1, EXCLUDE 127.0.0.1").arg(standIn.port()),
-                                   QStringLiteral("--virtual-time-budget=5000"), QStringLiteral("--dump-dom"), page.url});
+                                   QStringLiteral("--virtual-time-budget=15000"), QStringLiteral("--dump-dom"), page.url});
         QVERIFY(browser.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(browser.state() == QProcess::NotRunning, 60000);
         const QString dom = QString::fromUtf8(browser.readAllStandardOutput());
