@@ -1,6 +1,7 @@
 #include "affiliateids.h"
 
 #include "logging.h"
+#include "programsettings.h"
 
 #include <QSettings>
 
@@ -12,12 +13,6 @@ namespace {
 const QString group = QStringLiteral("affiliate");
 const QStringList names = {QStringLiteral("ebaycamp"), QStringLiteral("country"), QStringLiteral("amazonid"),
                            QStringLiteral("amazoncountry")};
-
-std::unique_ptr<QSettings> settingsAt(const QString &file)
-{
-    return file.isEmpty() ? std::make_unique<QSettings>()
-                          : std::make_unique<QSettings>(file, QSettings::IniFormat);
-}
 
 } // namespace
 
@@ -34,7 +29,7 @@ bool AffiliateIds::acceptable(const QString &name, const QVariant &value)
 
 QVariantMap AffiliateIds::kept() const
 {
-    const auto settings = settingsAt(m_file);
+    const auto settings = programSettings(m_file);
     settings->beginGroup(group);
     QVariantMap kept;
     for (const QString &name : names) {
@@ -47,7 +42,7 @@ QVariantMap AffiliateIds::kept() const
 
 void AffiliateIds::keep(const QVariantMap &used)
 {
-    const auto settings = settingsAt(m_file);
+    const auto settings = programSettings(m_file);
     settings->beginGroup(group);
     for (auto it = used.begin(); it != used.end(); ++it) {
         if (acceptable(it.key(), it.value()))

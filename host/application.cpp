@@ -2,10 +2,12 @@
 
 #include "accessiblecontrol.h"
 
+#include "links.h"
 #include "logging.h"
 #include "mainwindow.h"
 #include "previewservice.h"
 #include "previewwindow.h"
+#include "programsettings.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -117,6 +119,7 @@ PreviewService *Application::privateService(const QHostAddress &address, QString
     }
     qCInfo(lcHost) << "preview service on port" << service->port();
     m_serviceKey = key.toHex();
+    m_serviceAddress = address;
     m_service = std::move(service);
     return m_service.get();
 }
@@ -134,7 +137,48 @@ PreviewWindow *Application::openPreview(const QUrl &action, const QByteArray &fo
                                    .arg(action.toDisplayString(), expected.toDisplayString()));
         return nullptr;
     }
+    if (previewsInBrowser()) {
+        QString why;
+        if (const std::optional<KeptPreview> kept = keepForBrowser(formBody, PreviewService::keptPageLifetime, &why)) {
+            openAddress(kept->address.toString());
+            if (m_mainWindow)
+                m_mainWindow->showNotice(tr("The preview opened in your browser, where it can be seen for %1 minutes.")
+                                             .arg(PreviewService::keptPageLifetime.count()),
+                                         tr("Show previews in Quendly"), [this, action, formBody] {
+                                             setPreviewsInBrowser(false);
+                                             openPreview(action, formBody);
+                                         });
+            return nullptr;
+        }
+        // The window says why the preview cannot be had.
+        qCWarning(lcHost).noquote() << "the preview cannot go to the browser:" << why;
+    }
+    return openPreviewWindow(action, formBody);
+}
+
+PreviewWindow *Application::openPreviewWindow(const QUrl &action, const QByteArray &formBody)
+{
     auto *window = new PreviewWindow;
+    window->setAlwaysInBrowser(previewsInBrowser());
+    connect(window, &PreviewWindow::alwaysInBrowserChanged, this, &Application::setPreviewsInBrowser);
+    // The page is kept for the browser while its window is open.
+    auto kept = std::make_shared<KeptPreview>();
+    connect(window, &PreviewWindow::openInBrowserRequested, window, [this, window, formBody, kept] {
+        if (kept->path.isEmpty()) {
+            QString why;
+            const std::optional<KeptPreview> made = keepForBrowser(formBody, {}, &why);
+            if (!made) {
+                window->showNotice(tr("The preview cannot be opened in your browser: %1.").arg(why));
+                return;
+            }
+            *kept = *made;
+        }
+        openAddress(kept->address.toString());
+    });
+    connect(window, &QObject::destroyed, this, [this, kept] {
+        if (m_service && !kept->path.isEmpty())
+            m_service->forgetPage(kept->path);
+    });
     m_previewWindows.removeAll(nullptr);
     m_previewWindows.append(window);
 
@@ -160,6 +204,44 @@ PreviewWindow *Application::openPreview(const QUrl &action, const QByteArray &fo
     window->show();
     emit previewOpened(window);
     return window;
+}
+
+std::optional<Application::KeptPreview> Application::keepForBrowser(const QByteArray &formBody,
+                                                                    std::chrono::milliseconds lifetime, QString *why)
+{
+    // The private service keeps it, on this machine's loopback address,
+    // whatever the preview host: another machine's service keeps nothing.
+    QString cannotListen;
+    PreviewService *service = privateService(QHostAddress(QHostAddress::LocalHost), &cannotListen);
+    if (!service) {
+        *why = tr("the program's preview service cannot listen (%1)").arg(cannotListen);
+        return std::nullopt;
+    }
+    const std::optional<QByteArray> path = service->keepPage(formBody, lifetime);
+    if (!path) {
+        *why = tr("the page sent no preview");
+        return std::nullopt;
+    }
+    QUrl address;
+    address.setScheme(QStringLiteral("http"));
+    address.setHost(m_serviceAddress.toString());
+    address.setPort(service->port());
+    address.setPath(QString::fromLatin1(*path));
+    return KeptPreview{address, *path};
+}
+
+bool Application::previewsInBrowser() const
+{
+    return programSettings(m_options.settingsFile)->value(QStringLiteral("preview/openInBrowser"), false).toBool();
+}
+
+void Application::setPreviewsInBrowser(bool always)
+{
+    const auto settings = programSettings(m_options.settingsFile);
+    settings->setValue(QStringLiteral("preview/openInBrowser"), always);
+    settings->sync();
+    if (settings->status() != QSettings::NoError)
+        qCWarning(lcHost) << "the choice of where previews open could not be kept in" << settings->fileName();
 }
 
 void Application::recoverFromLostPage(const QString &error)

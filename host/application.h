@@ -4,14 +4,16 @@
 #include "hostconfig.h"
 
 #include <QDeadlineTimer>
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <memory>
-
-class QHostAddress;
+#include <optional>
 
 namespace quendly {
 
@@ -69,14 +71,35 @@ public:
     // Opens the answer to the preview form's post in a preview window of its
     // own. For a preview host on this machine the program's private service
     // answers, on a port of its own, only to requests that carry its key.
+    // With "Always open previews in my browser" chosen, the page opens in
+    // the desktop's default browser instead, and no window (null).
     PreviewWindow *openPreview(const QUrl &action, const QByteArray &formBody);
+
+    // The remembered choice "Always open previews in my browser" (off unless
+    // the user chose it), kept in the program's settings.
+    bool previewsInBrowser() const;
+    void setPreviewsInBrowser(bool always);
 
 signals:
     void mainWindowReplaced(MainWindow *fresh);
     void previewOpened(PreviewWindow *window);
 
 private:
+    // A preview page kept by the private service for a browser outside the
+    // program: its address, and the path to forget it by.
+    struct KeptPreview
+    {
+        QUrl address;
+        QByteArray path;
+    };
+
     MainWindow *createMainWindow();
+    PreviewWindow *openPreviewWindow(const QUrl &action, const QByteArray &formBody);
+    // Keeps the page of a preview for the default browser, for `lifetime`
+    // (zero: until it is forgotten); nothing, with the reason in `why`, when
+    // the private service cannot listen or the body holds no preview.
+    std::optional<KeptPreview> keepForBrowser(const QByteArray &formBody, std::chrono::milliseconds lifetime,
+                                              QString *why);
     // The builder page is gone: a fresh window with a fresh page, saying
     // so, unless that has happened too often of late.
     void recoverFromLostPage(const QString &error);
@@ -95,6 +118,7 @@ private:
     QList<QPointer<PreviewWindow>> m_previewWindows;
     std::unique_ptr<PreviewService> m_service;
     QByteArray m_serviceKey;
+    QHostAddress m_serviceAddress;
 };
 
 } // namespace quendly

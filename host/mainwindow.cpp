@@ -120,10 +120,10 @@ void MainWindow::setKeptIds(const QVariantMap &ids)
     m_browser->builderPage()->setKeptIds(ids);
 }
 
-void MainWindow::showNotice(const QString &text)
+void MainWindow::showNotice(const QString &text, const QString &action, std::function<void()> onAction)
 {
     // Over the top of the page, as wide as it; the page keeps its place.
-    m_noticeBar->showNotice(text);
+    m_noticeBar->showNotice(text, action, std::move(onAction));
     const int width = m_browser->width();
     const int height = m_noticeBar->hasHeightForWidth() ? m_noticeBar->heightForWidth(width)
                                                         : m_noticeBar->sizeHint().height();

@@ -66,7 +66,8 @@ public:
     // The user's own IDs, filled into the page this window writes.
     void setKeptIds(const QVariantMap &ids);
     // A one-line notice over the top of the page, until the user dismisses it.
-    void showNotice(const QString &text);
+    // With `action`, a button so named that calls `onAction`.
+    void showNotice(const QString &text, const QString &action = {}, std::function<void()> onAction = {});
     // The notice shown, if any.
     QString notice() const;
 

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -18,8 +20,9 @@ class NoticeBar final : public QWidget
 public:
     explicit NoticeBar(QWidget *parent = nullptr);
 
-    // Shows `text`, in place of any notice shown before.
-    void showNotice(const QString &text);
+    // Shows `text`, in place of any notice shown before; with `action`, a
+    // button so named that calls `onAction` and dismisses the notice.
+    void showNotice(const QString &text, const QString &action = {}, std::function<void()> onAction = {});
     // The notice shown, if any.
     QString notice() const;
     // A button of the caller's, placed before "Dismiss".
@@ -28,6 +31,8 @@ public:
 private:
     QLabel *m_text;
     QHBoxLayout *m_layout;
+    QPushButton *m_action;
+    std::function<void()> m_onAction;
 };
 
 } // namespace quendly

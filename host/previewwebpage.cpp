@@ -1,11 +1,13 @@
 #include "previewwebpage.h"
 
+#include "hostscripts.h"
 #include "logging.h"
 #include "previewview.h"
 #include "previewwindow.h"
 #include "windowrequest.h"
 
 #include <QPointer>
+#include <QWebEngineCertificateError>
 #include <QWebEngineSettings>
 
 namespace quendly {
@@ -17,6 +19,16 @@ PreviewWebPage::PreviewWebPage(QWebEngineProfile *profile, PreviewView *view, Pr
 {
     // Only windows its user asks for, which become links for the browser.
     settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    // The program never accepts a certificate the engine refuses. In the
+    // page, a widget whose host's certificate was refused looks like one
+    // whose host cannot be reached; the page is told which it was.
+    connect(this, &QWebEnginePage::certificateError, this, [this](const QWebEngineCertificateError &error) {
+        QWebEngineCertificateError refused = error;
+        refused.rejectCertificate();
+        const QString host = error.url().adjusted(QUrl::RemoveUserInfo).authority();
+        qCInfo(lcHost).noquote() << "refused the certificate of" << host << "in a preview:" << error.description();
+        runHostScript(this, "certificate-refused", {host});
+    });
 }
 
 bool PreviewWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)

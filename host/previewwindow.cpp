@@ -1,18 +1,66 @@
 #include "previewwindow.h"
 
+#include "hostscripts.h"
 #include "noticebar.h"
 #include "previewprofile.h"
 #include "previewview.h"
 #include "previewwebpage.h"
 
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineHttpRequest>
 #include <QWebEngineLoadingInfo>
 
 namespace quendly {
+namespace {
+
+// How often, and how many times, the window asks the page for its widgets'
+// states: the page judges them within seconds of loading, unless a widget
+// host holds the page up.
+constexpr int stateReadInterval = 500;
+constexpr int stateReads = 120;
+
+// One line from the states the page's widget check left: only widgets and
+// states it can name, in the page's order. The page is a stranger's, so its
+// words are not shown, only the window's own.
+QString widgetSummary(const QJsonObject &found)
+{
+    static const QHash<QString, QString> names = {
+        {QStringLiteral("ebay"), QStringLiteral("eBay")},
+        {QStringLiteral("amazon-US"), QStringLiteral("Amazon (US)")},
+        {QStringLiteral("amazon-GB"), QStringLiteral("Amazon (GB)")},
+        {QStringLiteral("amazon-DE"), QStringLiteral("Amazon (DE)")},
+        {QStringLiteral("amazon-FR"), QStringLiteral("Amazon (FR)")},
+        {QStringLiteral("amazon-CA"), QStringLiteral("Amazon (CA)")},
+    };
+    static const QHash<QString, const char *> states = {
+        {QStringLiteral("shown"), QT_TRANSLATE_NOOP("PreviewWindow", "shown")},
+        {QStringLiteral("unreachable"), QT_TRANSLATE_NOOP("PreviewWindow", "its host cannot be reached")},
+        {QStringLiteral("certificate"), QT_TRANSLATE_NOOP("PreviewWindow", "its host's certificate was refused")},
+        {QStringLiteral("refused"), QT_TRANSLATE_NOOP("PreviewWindow", "the service answered with an error")},
+        {QStringLiteral("empty"), QT_TRANSLATE_NOOP("PreviewWindow", "the service answered but showed nothing")},
+    };
+    QStringList parts;
+    const QJsonArray widgets = found.value(QLatin1String("widgets")).toArray();
+    for (const QJsonValue &entry : widgets) {
+        const QString name = names.value(entry[QLatin1String("widget")].toString());
+        const char *state = states.value(entry[QLatin1String("state")].toString());
+        if (name.isEmpty() || !state || parts.size() == int(names.size()))
+            continue;
+        parts.append(name + QLatin1String(": ") + PreviewWindow::tr(state));
+    }
+    return parts.join(QStringLiteral(" · "));
+}
+
+} // namespace
 
 PreviewWindow::PreviewWindow(QWidget *parent)
     : QWidget(parent, Qt::Window)
@@ -22,6 +70,10 @@ PreviewWindow::PreviewWindow(QWidget *parent)
     , m_stack(new QStackedLayout)
     , m_noticeBar(new NoticeBar(this))
     , m_stopNotices(new QPushButton(tr("Stop this page's messages"), m_noticeBar))
+    , m_summary(new QLabel(this))
+    , m_openInBrowser(new QPushButton(tr("Open in your browser"), this))
+    , m_alwaysInBrowser(new QCheckBox(tr("Always open previews in my browser"), this))
+    , m_stateReader(new QTimer(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     // Nothing else is left running for a window the user closes last.
@@ -40,9 +92,24 @@ PreviewWindow::PreviewWindow(QWidget *parent)
         m_noticeBar->hide();
     });
 
+    m_summary->setTextFormat(Qt::PlainText);
+    m_summary->setWordWrap(true);
+    m_summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    connect(m_openInBrowser, &QPushButton::clicked, this, &PreviewWindow::openInBrowserRequested);
+    connect(m_alwaysInBrowser, &QCheckBox::toggled, this, &PreviewWindow::alwaysInBrowserChanged);
+    auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(8, 4, 8, 4);
+    bar->addWidget(m_summary, 1);
+    bar->addWidget(m_alwaysInBrowser);
+    bar->addWidget(m_openInBrowser);
+
+    m_stateReader->setInterval(stateReadInterval);
+    connect(m_stateReader, &QTimer::timeout, this, &PreviewWindow::readWidgetStates);
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->addLayout(bar);
     layout->addWidget(m_noticeBar);
     layout->addLayout(m_stack);
     m_stack->addWidget(m_view);
@@ -62,6 +129,13 @@ PreviewWindow::PreviewWindow(QWidget *parent)
         showMessage(tr("The store cannot be previewed: the preview service at %1 could not be reached (%2).")
                         .arg(loading.url().adjusted(QUrl::RemovePath | QUrl::RemoveQuery).toDisplayString(),
                              loading.errorString()));
+    });
+    connect(m_view->page(), &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        if (!ok || m_stack->currentWidget() != m_view)
+            return;
+        m_summary->setText(tr("Checking what each widget shows…"));
+        m_stateReads = 0;
+        m_stateReader->start();
     });
     connect(m_view->page(), &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status) {
@@ -109,10 +183,47 @@ void PreviewWindow::post(const QUrl &action, const QByteArray &formBody,
     m_view->load(request);
 }
 
+QString PreviewWindow::summary() const
+{
+    return m_summary->text();
+}
+
+void PreviewWindow::setAlwaysInBrowser(bool always)
+{
+    const QSignalBlocker quiet(m_alwaysInBrowser);
+    m_alwaysInBrowser->setChecked(always);
+}
+
+void PreviewWindow::readWidgetStates()
+{
+    if (++m_stateReads >= stateReads)
+        m_stateReader->stop();
+    runHostScript(m_view->page(), "widget-states", {}, [this](const HostScriptResult &result) {
+        const QJsonObject found = QJsonDocument::fromJson(result.value.toString().toUtf8()).object();
+        if (found.isEmpty() || m_stack->currentWidget() != m_view)
+            return;
+        const QString line = widgetSummary(found);
+        if (!line.isEmpty() && line != m_summary->text()) {
+            m_summary->setText(line);
+            emit summaryShown(line);
+        }
+        if (found.value(QLatin1String("done")).toBool())
+            m_stateReader->stop();
+    });
+}
+
 void PreviewWindow::showMessage(const QString &text)
 {
+    m_stateReader->stop();
+    m_summary->clear();
     m_message->setText(text);
     m_stack->setCurrentWidget(m_message);
+}
+
+void PreviewWindow::showNotice(const QString &text)
+{
+    m_noticeBar->showNotice(text);
+    emit noticeShown(text);
 }
 
 void PreviewWindow::pageDialog(DialogKind kind, const QString &text)

@@ -7,8 +7,10 @@
 
 #include <memory>
 
+class QCheckBox;
 class QLabel;
 class QPushButton;
+class QTimer;
 class QStackedLayout;
 class QWebEngineView;
 
@@ -40,12 +42,20 @@ public:
     QString message() const;
     // The notice shown above the page, if any.
     QString notice() const;
+    // The line above the page that sums up what each widget shows, once the
+    // page has said (for example "eBay: shown · Amazon (US): the service
+    // answered but showed nothing").
+    QString summary() const;
+    // Sets the remembered choice shown in the window, without saying so.
+    void setAlwaysInBrowser(bool always);
 
     // Shows the answer to a form post; `headers` go with the request.
     void post(const QUrl &action, const QByteArray &formBody,
               const QList<QPair<QByteArray, QByteArray>> &headers = {});
     // Shows a message in place of the page.
     void showMessage(const QString &text);
+    // A one-line notice of the program's above the page.
+    void showNotice(const QString &text);
 
     // The page called alert, confirm or prompt. Answered at once, as a user
     // who cancels would: the engine cannot wait for an answer without
@@ -56,14 +66,27 @@ public:
 
 signals:
     void noticeShown(const QString &text);
+    void summaryShown(const QString &text);
+    // "Open in your browser" was pressed.
+    void openInBrowserRequested();
+    // The user changed "Always open previews in my browser".
+    void alwaysInBrowserChanged(bool always);
 
 private:
+    // Asks the page what its widget check has found, until it is done.
+    void readWidgetStates();
+
     std::unique_ptr<PreviewProfile> m_profile;
     PreviewView *m_view;
     QLabel *m_message;
     QStackedLayout *m_stack;
     NoticeBar *m_noticeBar;
     QPushButton *m_stopNotices;
+    QLabel *m_summary;
+    QPushButton *m_openInBrowser;
+    QCheckBox *m_alwaysInBrowser;
+    QTimer *m_stateReader;
+    int m_stateReads = 0;
     QUrl m_posted;
     int m_dialogs = 0;
     bool m_noticesStopped = false;

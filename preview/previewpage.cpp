@@ -9,12 +9,12 @@ namespace quendly {
 
 const QByteArray &previewPageHead()
 {
-    // A widget whose script cannot be fetched (no connection, the widget's
-    // host gone) would leave a blank page with no word why; the script in
-    // the head shows, in the widget's place, a box that names the widget and
-    // the host it could not reach.
+    // A widget that cannot be shown (no connection, its host gone or
+    // answering with an error, a service that draws nothing) would leave a
+    // blank page with no word why; the script in the head shows, in the
+    // widget's place, a box that names the widget and why it is missing.
     static const QByteArray head = [] {
-        QFile script(QStringLiteral(":/preview/unreachable-widget.js"));
+        QFile script(QStringLiteral(":/preview/widget-check.js"));
         if (!script.open(QIODevice::ReadOnly))
             qFatal("the preview page's script is missing from the program");
         return QByteArrayLiteral("<html>\n<head>\n<title>Preview</title>\n<script>\n") + script.readAll()

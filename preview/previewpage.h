@@ -9,9 +9,9 @@ namespace quendly {
 
 // The store page that posted preview code stands for: the code with its
 // escape tokens turned into characters, wrapped the way generation wraps it,
-// titled "Preview". The head carries a small script that puts a box naming
-// the widget and its host where a widget's script cannot be loaded; the body
-// is the store code and nothing else.
+// titled "Preview". The head carries a small script that judges what a
+// visitor would see of each widget and, where one is missing, puts a box in
+// its place saying why; the body is the store code and nothing else.
 QByteArray previewPage(const QString &previewCode);
 
 // The same for UTF-8 preview code with LF line ends, made in the code's own

@@ -3,6 +3,9 @@
 #include "connectionwatch.h"
 #include "previewlog.h"
 
+#include <QCryptographicHash>
+#include <QRandomGenerator>
+
 #include <microhttpd.h>
 
 #include <fcntl.h>
@@ -13,6 +16,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -111,8 +115,11 @@ MHD_Result collectHeaders(void *cls, MHD_ValueKind, const char *key, const char 
     return MHD_YES;
 }
 
+// Which page an answer carries, for the headers that keep it apart.
+enum class Served { Text, Preview, Kept };
+
 MHD_Result answer(MHD_Connection *connection, unsigned status, const QByteArray &contentType, QByteArray body,
-                  bool close = false, const char *allow = nullptr)
+                  bool close = false, const char *allow = nullptr, Served served = Served::Text)
 {
     // The library sends from the answer's own bytes and frees them when done.
     auto *bytes = new QByteArray(std::move(body));
@@ -124,8 +131,15 @@ MHD_Result answer(MHD_Connection *connection, unsigned status, const QByteArray 
     }
     MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, contentType.constData());
     MHD_add_response_header(response, serviceHeader, serviceHeaderValue);
-    if (status == MHD_HTTP_OK)
-        MHD_add_response_header(response, "Content-Security-Policy", PreviewService::pagePolicy);
+    if (served != Served::Text) {
+        MHD_add_response_header(response, "Content-Security-Policy",
+                                served == Served::Kept ? PreviewService::keptPagePolicy : PreviewService::pagePolicy);
+        // A preview is made for one look: no copy of it stays in a cache.
+        MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
+        // The widget hosts would otherwise be told the page's address, and a
+        // kept page's address is its secret.
+        MHD_add_response_header(response, "Referrer-Policy", "no-referrer");
+    }
     if (allow)
         MHD_add_response_header(response, MHD_HTTP_HEADER_ALLOW, allow);
     // A refused request's body may still be on its way; the connection cannot
@@ -214,6 +228,24 @@ public:
             ::close(draining.descriptor);
         m_draining.clear();
         m_watch.reset();
+    }
+
+    QByteArray keep(QByteArray page, std::chrono::milliseconds lifetime)
+    {
+        QByteArray secret(32, Qt::Uninitialized);
+        QRandomGenerator::system()->generate(secret.begin(), secret.end());
+        const QByteArray path = keptPagePrefix + secret.toHex();
+        const Clock::time_point now = Clock::now();
+        std::lock_guard lock(m_keptMutex);
+        forgetExpired(now);
+        m_kept[keptName(path)] = {std::move(page), lifetime.count() > 0 ? now + lifetime : Clock::time_point::max()};
+        return path;
+    }
+
+    void forget(const QByteArray &path)
+    {
+        std::lock_guard lock(m_keptMutex);
+        m_kept.erase(keptName(path));
     }
 
     quint16 port() const { return m_port; }
@@ -334,6 +366,47 @@ private:
         }
     }
 
+    struct Kept
+    {
+        QByteArray page;
+        Clock::time_point until;
+    };
+
+    // Kept pages are looked up by a digest of their address, so that how
+    // long a lookup takes tells nothing of the addresses kept.
+    static QByteArray keptName(const QByteArray &path)
+    {
+        return QCryptographicHash::hash(path, QCryptographicHash::Sha256);
+    }
+
+    // Under m_keptMutex.
+    void forgetExpired(Clock::time_point now)
+    {
+        for (auto kept = m_kept.begin(); kept != m_kept.end();)
+            kept = kept->second.until <= now ? m_kept.erase(kept) : std::next(kept);
+    }
+
+    MHD_Result answerKept(MHD_Connection *connection, const char *url, const char *method)
+    {
+        if (strcmp(method, MHD_HTTP_METHOD_GET) != 0)
+            return textAnswer(connection, MHD_HTTP_METHOD_NOT_ALLOWED, "A kept preview can only be fetched.", true,
+                              MHD_HTTP_METHOD_GET);
+        QByteArray page;
+        {
+            std::lock_guard lock(m_keptMutex);
+            forgetExpired(Clock::now());
+            const auto kept = m_kept.find(keptName(url));
+            if (kept != m_kept.end())
+                page = kept->second.page;
+        }
+        if (page.isNull())
+            return answer(connection, MHD_HTTP_NOT_FOUND, QByteArrayLiteral("text/html; charset=utf-8"),
+                          QByteArrayLiteral("<!DOCTYPE html><title>Preview gone</title><p>This preview is no longer "
+                                            "kept: press Preview in Quendly again.</p>"));
+        return answer(connection, MHD_HTTP_OK, QByteArrayLiteral("text/html; charset=utf-8"), std::move(page), false,
+                      nullptr, Served::Kept);
+    }
+
     static MHD_Result handle(void *cls, MHD_Connection *connection, const char *url, const char *method,
                              const char *, const char *uploadData, size_t *uploadDataSize, void **context)
     {
@@ -349,10 +422,13 @@ private:
             std::optional<QByteArray> page = previewPageOfFormBody(std::move(upload->body));
             if (!page)
                 return textAnswer(connection, MHD_HTTP_BAD_REQUEST, "The request has no field named preview.");
-            return answer(connection, MHD_HTTP_OK, QByteArrayLiteral("text/html; charset=utf-8"), std::move(*page));
+            return answer(connection, MHD_HTTP_OK, QByteArrayLiteral("text/html; charset=utf-8"), std::move(*page),
+                          false, nullptr, Served::Preview);
         }
 
         // The request's headers are in; its body, if any, is not read yet.
+        if (strncmp(url, keptPagePrefix, sizeof keptPagePrefix - 1) == 0)
+            return server->answerKept(connection, url, method);
         if (strcmp(url, "/preview.php") != 0)
             return textAnswer(connection, MHD_HTTP_NOT_FOUND, "The preview service answers only at /preview.php.",
                               true);
@@ -403,6 +479,9 @@ private:
     ListenError m_error = ListenError::None;
     QString m_errorString;
 
+    std::mutex m_keptMutex;
+    std::map<QByteArray, Kept> m_kept;
+
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::unique_ptr<ConnectionWatch> m_watch;
@@ -437,6 +516,19 @@ PreviewService::ListenError PreviewService::listenError() const
 QString PreviewService::listenErrorString() const
 {
     return m_server->errorString();
+}
+
+std::optional<QByteArray> PreviewService::keepPage(QByteArray formBody, std::chrono::milliseconds lifetime)
+{
+    std::optional<QByteArray> page = previewPageOfFormBody(std::move(formBody));
+    if (!page)
+        return std::nullopt;
+    return m_server->keep(std::move(*page), lifetime);
+}
+
+void PreviewService::forgetPage(const QByteArray &path)
+{
+    m_server->forget(path);
 }
 
 } // namespace quendly

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace quendly {
 
@@ -33,8 +34,9 @@ struct ServiceLimits
 // with the store page, in a sandbox of its own origin. Requests that a web
 // browser marks as coming from a page (another site's form, or a preview
 // posting to itself) are refused; with a key, so is every request that does
-// not carry it. The HTTP work runs on threads of its own; nothing of it
-// reaches the thread that owns the service.
+// not carry it. Pages kept for a browser outside the program (keepPage())
+// are answered to a GET of their secret address. The HTTP work runs on
+// threads of its own; nothing of it reaches the thread that owns the service.
 class PreviewService final : public QObject
 {
     Q_OBJECT
@@ -53,6 +55,14 @@ public:
     // prompt calls, which would otherwise hold up every page of the program.
     // (Previews from a service elsewhere get them as notices of their window.)
     static constexpr char pagePolicy[] = "sandbox allow-scripts allow-forms allow-popups";
+    // A kept page's, for a browser outside the program: the same, and a
+    // public address's page to that browser, so that its protections of
+    // this machine and the local network hold for it as for any site.
+    static constexpr char keptPagePolicy[] = "sandbox allow-scripts allow-forms allow-popups; treat-as-public-address";
+    // Kept pages are served at this path followed by 256 random bits.
+    static constexpr char keptPagePrefix[] = "/kept/";
+    // How long a page kept for no window lasts.
+    static constexpr std::chrono::minutes keptPageLifetime{30};
 
     using ListenError = quendly::ListenError;
 
@@ -65,6 +75,14 @@ public:
     // Why the last listen() failed, and in words.
     ListenError listenError() const;
     QString listenErrorString() const;
+
+    // Keeps the page of a preview form body for a browser outside the
+    // program, under an address nobody can guess, answered only to GET
+    // without a key, until forgetPage() or, given a lifetime, until that has
+    // passed. Answers the address's path, or nothing when the body has no
+    // field "preview". Thread-safe.
+    std::optional<QByteArray> keepPage(QByteArray formBody, std::chrono::milliseconds lifetime = {});
+    void forgetPage(const QByteArray &path);
 
 private:
     class Server;

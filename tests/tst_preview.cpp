@@ -13,6 +13,7 @@
 
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -172,6 +173,7 @@ private slots:
     void offlinePreviewNamesWhatItCannotShow_data();
     void offlinePreviewNamesWhatItCannotShow();
     void previewButtonOpensTheServedStore();
+    void keptPagesAnswerOnlyAtTheirAddress();
 
 private:
     PreviewService service;
@@ -658,7 +660,7 @@ void TestPreview::offlinePreviewNamesWhatItCannotShow()
         {{QStringLiteral("preview"), result.preview}}));
     QVERIFY(loaded.wait(10000));
     const QString read = QStringLiteral(
-        "Array.from(document.querySelectorAll('[data-unreachable-widget]')).map(function (box) {"
+        "Array.from(document.querySelectorAll('[data-widget-state=unreachable]')).map(function (box) {"
         " return box.getBoundingClientRect().width + ' ' + box.textContent; })");
     QStringList expected;
     for (const QString &box : boxes)
@@ -692,6 +694,53 @@ void TestPreview::previewButtonOpensTheServedStore()
                 .contains(QLatin1String("amzn_wdgt.searchIndex='Watches';")));
     QVERIFY(view->window()->isVisible() && view->window() != form);
     QVERIFY(!portTaken(port));
+}
+
+void TestPreview::keptPagesAnswerOnlyAtTheirAddress()
+{
+    // A service with a key: the browser outside the program has none.
+    PreviewService keyed(nullptr, {}, "the-key");
+    QVERIFY(keyed.listen({QHostAddress(QHostAddress::LocalHost), 0}));
+    QCOMPARE(keyed.keepPage("other=field"), std::nullopt);
+    const std::optional<QByteArray> held = keyed.keepPage("preview=-LllL-b-GggG-held");
+    const std::optional<QByteArray> brief = keyed.keepPage("preview=-LllL-b-GggG-brief", std::chrono::milliseconds(300));
+    QVERIFY(held && brief && *held != *brief);
+    QVERIFY2(QRegularExpression(QStringLiteral("^/kept/[0-9a-f]{64}$")).match(QString::fromLatin1(*held)).hasMatch(),
+             held->constData());
+
+    auto get = [&keyed](const QByteArray &method, const QByteArray &path) {
+        Connection connection(keyed.port());
+        connection.send(method + ' ' + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                        + (method == "POST" ? "Content-Length: 0\r\n" : "") + "\r\n");
+        return connection.read(method == "HEAD");
+    };
+    const Answer page = get("GET", *held);
+    QCOMPARE(page.status, 200);
+    QVERIFY(page.body.contains("<b>held"));
+    QVERIFY(page.headers.contains("Content-Security-Policy: sandbox allow-scripts allow-forms allow-popups; "
+                                  "treat-as-public-address"));
+    QVERIFY(page.headers.contains("Cache-Control: no-store"));
+    QVERIFY(page.headers.contains("Referrer-Policy: no-referrer"));
+
+    const struct { const char *method; QByteArray path; int status; } refused[] = {
+        {"POST", *held, 405},
+        {"HEAD", *held, 405},
+        {"GET", "/kept/" + QByteArray(64, 'a'), 404},
+        {"GET", *held + "x", 404},
+        {"GET", "/kept/", 404},
+    };
+    for (const auto &request : refused) {
+        const Answer answer = get(request.method, request.path);
+        QVERIFY2(answer.status == request.status, request.method + QByteArray(" ") + request.path);
+        QVERIFY(!answer.body.contains("<b>held"));
+    }
+    QVERIFY(get("GET", "/kept/" + QByteArray(64, 'a')).body.contains("no longer kept"));
+
+    QCOMPARE(get("GET", *brief).status, 200);
+    QTest::qWait(400);
+    QCOMPARE(get("GET", *brief).status, 404);
+    keyed.forgetPage(*held);
+    QCOMPARE(get("GET", *held).status, 404);
 }
 
 QTEST_MAIN(TestPreview)

@@ -5,15 +5,11 @@
 // certificate, which only this test's browser accepts.
 #include "pagefixture.h"
 #include "storecode.h"
+#include "tlsstandin.h"
 
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSslCertificate>
-#include <QSslConfiguration>
-#include <QSslKey>
-#include <QSslServer>
-#include <QSslSocket>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,60 +23,25 @@ QByteArray markScript(const QByteArray &name)
            + "'; document.head.appendChild(m); })();\n";
 }
 
-// Every widget host at once, and the https page: answers by path, over TLS.
-class WidgetStandIn
+// Every widget host at once, and the https page: answers by path.
+TlsStandIn::Reply widgetAnswer(const QByteArray &path, const QByteArray &store)
 {
-public:
-    WidgetStandIn(const QSslCertificate &certificate, const QSslKey &key)
-    {
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.setLocalCertificate(certificate);
-        tls.setPrivateKey(key);
-        m_server.setSslConfiguration(tls);
-        if (!m_server.listen(QHostAddress::LocalHost))
-            qFatal("the widget stand-in cannot listen");
-        QObject::connect(&m_server, &QTcpServer::pendingConnectionAvailable, &m_server, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    const QByteArray request = socket->readAll();
-                    const QByteArray path = request.split(' ').value(1);
-                    const auto [type, body] = answer(path);
-                    socket->write("HTTP/1.1 " + QByteArray(body.isNull() ? "404 Not Found" : "200 OK")
-                                  + "\r\nContent-Type: " + type + "\r\nConnection: close\r\nContent-Length: "
-                                  + QByteArray::number(body.size()) + "\r\n\r\n" + body);
-                    socket->disconnectFromHost();
-                });
-            }
-        });
-    }
-
-    quint16 port() const { return m_server.serverPort(); }
-    void setStorePage(const QByteArray &page) { m_store = page; }
-
-private:
-    std::pair<QByteArray, QByteArray> answer(const QByteArray &path) const
-    {
-        const QByteArray script = "text/javascript";
-        if (path == "/store.html")
-            return {"text/html", m_store};
-        // The content script defines what the eBay template's own script
-        // hands to the widget it writes.
-        if (path.startsWith("/files/js/min/ebay_activeContent-min.js"))
-            return {script, "var isFlashEnabled = false, _epn__pageTitle = '';\n" + markScript("ebay-content")};
-        if (path.startsWith("/cb?"))
-            return {script, markScript("ebay-widget")};
-        static const QRegularExpression amazon(QStringLiteral("^/20070822/(US|GB|DE|FR)/js/AmazonWidgets\\.js$"));
-        if (const auto match = amazon.match(QString::fromLatin1(path)); match.hasMatch())
-            return {script, markScript("amazon-" + match.captured(1).toLatin1())};
-        // The Canada frame has an origin of its own: it tells the page.
-        if (path.startsWith("/e/cm?"))
-            return {"text/html", "<script>parent.postMessage('amazon-CA', '*');</script>"};
-        return {"text/plain", QByteArray()};
-    }
-
-    QSslServer m_server;
-    QByteArray m_store;
-};
+    if (path == "/store.html")
+        return {200, "text/html", store};
+    // The content script defines what the eBay template's own script hands
+    // to the widget it writes.
+    if (path.startsWith("/files/js/min/ebay_activeContent-min.js"))
+        return {200, "text/javascript", "var isFlashEnabled = false, _epn__pageTitle = '';\n" + markScript("ebay-content")};
+    if (path.startsWith("/cb?"))
+        return {200, "text/javascript", markScript("ebay-widget")};
+    static const QRegularExpression amazon(QStringLiteral("^/20070822/(US|GB|DE|FR)/js/AmazonWidgets\\.js$"));
+    if (const auto match = amazon.match(QString::fromLatin1(path)); match.hasMatch())
+        return {200, "text/javascript", markScript("amazon-" + match.captured(1).toLatin1())};
+    // The Canada frame has an origin of its own: it tells the page.
+    if (path.startsWith("/e/cm?"))
+        return {200, "text/html", "<script>parent.postMessage('amazon-CA', '*');</script>"};
+    return {404, "text/plain", QByteArray()};
+}
 
 // Records the Canada frame's word as a mark.
 const QByteArray frameListener = "<script>window.addEventListener('message', function (e) {"
@@ -115,8 +76,7 @@ private slots:
 private:
     QString m_chromium;
     QTemporaryDir m_dir;
-    QSslCertificate m_certificate;
-    QSslKey m_key;
+    ThrowAwayCertificate m_certificate;
 };
 
 void TestSecureStore::initTestCase()
@@ -124,21 +84,9 @@ void TestSecureStore::initTestCase()
     m_chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
     if (m_chromium.isEmpty())
         QSKIP("needs Debian's chromium (the test command installs it)");
-    const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
-    if (openssl.isEmpty())
+    m_certificate = ThrowAwayCertificate::make(m_dir.path(), QStringLiteral("widgets.test"));
+    if (m_certificate.certificate.isNull())
         QSKIP("needs openssl to make a throw-away certificate");
-    QProcess make;
-    make.start(openssl, {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                         QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
-                         QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=widgets.test"),
-                         QStringLiteral("-keyout"), m_dir.filePath(QStringLiteral("key.pem")),
-                         QStringLiteral("-out"), m_dir.filePath(QStringLiteral("cert.pem"))});
-    QVERIFY(make.waitForFinished(60000) && make.exitCode() == 0);
-    QFile certificate(m_dir.filePath(QStringLiteral("cert.pem"))), key(m_dir.filePath(QStringLiteral("key.pem")));
-    QVERIFY(certificate.open(QIODevice::ReadOnly) && key.open(QIODevice::ReadOnly));
-    m_certificate = QSslCertificate(&certificate);
-    m_key = QSslKey(&key, QSsl::Rsa);
-    QVERIFY(!m_certificate.isNull() && !m_key.isNull());
 }
 
 void TestSecureStore::widgetsLoadOnEveryKindOfPage_data()
@@ -170,8 +118,7 @@ void TestSecureStore::widgetsLoadOnEveryKindOfPage()
     served.replace("</head>", frameListener + "</head>");
     const QStringList expected = expectedMarks(store.type, store.market);
 
-    WidgetStandIn standIn(m_certificate, m_key);
-    standIn.setStorePage(served);
+    TlsStandIn standIn(m_certificate, [&served](const QByteArray &path) { return widgetAnswer(path, served); });
     PageServer plain(served);
     const QString file = m_dir.filePath(QStringLiteral("store.html"));
     QFile written(file);

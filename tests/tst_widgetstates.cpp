@@ -1,0 +1,399 @@
+// What a preview tells of each widget, where a visitor would see it: the
+// widget, or a box in its place saying why it is missing (its host cannot be
+// reached, its certificate was refused, it answered with an error, it drew
+// nothing), summed up in one line above the page. Each widget host is a
+// local stand-in over TLS. The engine accepts the certificate of the
+// stand-ins that serve, through a switch that names that one key, and keeps
+// refusing every other certificate, as the program does. The same page, kept
+// for the user's own browser at an address nobody can guess, shows the same
+// states in Debian's Chromium.
+#include "application.h"
+#include "mainwindow.h"
+#include "pagefixture.h"
+#include "previewservice.h"
+#include "previewwindow.h"
+#include "storecode.h"
+#include "tlsstandin.h"
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEngineView>
+
+using namespace quendly;
+
+namespace {
+
+// Made before the engine starts, which reads the switch once.
+QTemporaryDir *certificateFolder;
+ThrowAwayCertificate accepted, refused;
+
+// A widget that draws writes its listing where its script stands.
+QByteArray drawing(const QByteArray &what)
+{
+    return "document.write('<div style=\"width:510px;height:60px\">" + what + "</div>');\n";
+}
+
+// eBay's content script defines what the template's own script hands on.
+const QByteArray ebayContent = "var isFlashEnabled = false, _epn__pageTitle = '';\n";
+
+TlsStandIn::Reply drawingWidget(const QByteArray &path)
+{
+    if (path.startsWith("/files/js/min/ebay_activeContent-min.js"))
+        return {200, "text/javascript", ebayContent};
+    if (path.startsWith("/cb?"))
+        return {200, "text/javascript", drawing("eBay listings")};
+    if (path.contains("/js/AmazonWidgets.js"))
+        return {200, "text/javascript", drawing("Amazon products")};
+    if (path.startsWith("/e/cm?"))
+        return {200, "text/html", "<p>Amazon Canada products</p>"};
+    return {404, "text/plain", {}};
+}
+
+// Answers every script, and runs nothing.
+TlsStandIn::Reply emptyWidget(const QByteArray &path)
+{
+    if (path.startsWith("/files/js/min/ebay_activeContent-min.js"))
+        return {200, "text/javascript", ebayContent};
+    return {200, "text/javascript", {}};
+}
+
+TlsStandIn::Reply missingWidget(const QByteArray &)
+{
+    return {404, "text/plain", "Not Found"};
+}
+
+// Records what the program hands to the desktop to open.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    UrlRecorder() { QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open"); }
+    ~UrlRecorder() override { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); }
+
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+struct Fetched
+{
+    int status = 0;
+    QByteArray body;
+    QList<QNetworkReply::RawHeaderPair> headers;
+};
+
+Fetched fetch(const QUrl &url)
+{
+    QNetworkAccessManager network;
+    network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(url)));
+    if (!QTest::qWaitFor([&reply] { return reply->isFinished(); }, 10000))
+        return {};
+    return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(),
+            reply->rawHeaderPairs()};
+}
+
+QPushButton *buttonNamed(QWidget *window, const QString &text)
+{
+    const QList<QPushButton *> buttons = window->findChildren<QPushButton *>();
+    for (QPushButton *button : buttons) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+QByteArray formBodyOf(const QString &preview)
+{
+    return "preview=" + preview.toUtf8().toPercentEncoding();
+}
+
+} // namespace
+
+class TestWidgetStates : public QObject
+{
+    Q_OBJECT
+
+public:
+    static void initMain()
+    {
+        prepareEngine();
+        certificateFolder = new QTemporaryDir;
+        accepted = ThrowAwayCertificate::make(certificateFolder->path(), QStringLiteral("serving.test"));
+        refused = ThrowAwayCertificate::make(certificateFolder->path(), QStringLiteral("refused.test"));
+        if (!accepted.certificate.isNull())
+            qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+                    qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + " --ignore-certificate-errors-spki-list="
+                        + accepted.publicKeyHash());
+    }
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void eachWidgetSaysWhatAVisitorSees_data();
+    void eachWidgetSaysWhatAVisitorSees();
+    void theUsersBrowserSeesTheSameStates_data();
+    void theUsersBrowserSeesTheSameStates();
+    void openInYourBrowserKeepsThePageWhileItsWindowIsOpen();
+    void theChoiceOfBrowserIsRemembered();
+
+private:
+    // The store of the current row, with each widget host standing in as the
+    // row says, and the program it is previewed in.
+    struct Scene
+    {
+        HostConfig config;
+        QByteArray formBody;
+        QUrl action;
+    };
+    Scene sceneOfRow();
+    QString standInHost(const QString &kind) const;
+
+    std::unique_ptr<TlsStandIn> m_drawing, m_empty, m_missing, m_refusedCertificate;
+    QString m_nobody;
+    QTemporaryDir m_settings;
+};
+
+void TestWidgetStates::initTestCase()
+{
+    if (accepted.certificate.isNull() || refused.certificate.isNull())
+        QSKIP("needs openssl to make throw-away certificates (the test command installs it)");
+    m_drawing = std::make_unique<TlsStandIn>(accepted, drawingWidget);
+    m_empty = std::make_unique<TlsStandIn>(accepted, emptyWidget);
+    m_missing = std::make_unique<TlsStandIn>(accepted, missingWidget);
+    m_refusedCertificate = std::make_unique<TlsStandIn>(refused, drawingWidget);
+    m_nobody = QStringLiteral("127.0.0.1:%1").arg(freePort());
+}
+
+void TestWidgetStates::cleanupTestCase()
+{
+    delete certificateFolder;
+    certificateFolder = nullptr;
+}
+
+QString TestWidgetStates::standInHost(const QString &kind) const
+{
+    if (kind == QLatin1String("draws"))
+        return m_drawing->host();
+    if (kind == QLatin1String("empty"))
+        return m_empty->host();
+    if (kind == QLatin1String("404"))
+        return m_missing->host();
+    if (kind == QLatin1String("certificate"))
+        return m_refusedCertificate->host();
+    return m_nobody;
+}
+
+void TestWidgetStates::eachWidgetSaysWhatAVisitorSees_data()
+{
+    addStoreColumns();
+    QTest::addColumn<QString>("ebayHost");
+    QTest::addColumn<QString>("amazonHost");
+    QTest::addColumn<QString>("summary");
+    // The states of the boxes, in the page's order, in the program's window.
+    QTest::addColumn<QStringList>("boxes");
+    // The same in a browser outside, which cannot tell a refused certificate
+    // from a host that cannot be reached.
+    QTest::addColumn<QStringList>("browserBoxes");
+    const QStringList none;
+    QTest::newRow("shown, drew nothing") << "ebayamazon" << "US" << "usamzcat" << "Books" << "draws" << "empty"
+                                         << "eBay: shown · Amazon (US): the service answered but showed nothing"
+                                         << QStringList{"empty"} << QStringList{"empty"};
+    QTest::newRow("error status, unreachable")
+        << "amazonebay" << "GB" << "ukamzcat" << "ForeignBooks" << "nobody" << "404"
+        << "Amazon (GB): the service answered with an error · eBay: its host cannot be reached"
+        << QStringList{"refused", "unreachable"} << QStringList{"refused", "unreachable"};
+    QTest::newRow("certificate refused") << "ebay" << "US" << "usamzcat" << "Books" << "certificate" << "draws"
+                                         << "eBay: its host's certificate was refused" << QStringList{"certificate"}
+                                         << QStringList{"unreachable"};
+    QTest::newRow("frame shown") << "amazon" << "CA" << "caamzcat" << "dvd-ca" << "draws" << "draws"
+                                 << "Amazon (CA): shown" << none << none;
+    QTest::newRow("frame certificate refused") << "amazon" << "CA" << "caamzcat" << "dvd-ca" << "draws"
+                                               << "certificate" << "Amazon (CA): its host's certificate was refused"
+                                               << QStringList{"certificate"} << QStringList{"unreachable"};
+}
+
+TestWidgetStates::Scene TestWidgetStates::sceneOfRow()
+{
+    QFETCH(QString, ebayHost);
+    QFETCH(QString, amazonHost);
+    Scene scene;
+    scene.config = HostConfig::configured();
+    scene.config.page.previewHost = QStringLiteral("127.0.0.1:%1").arg(freePort());
+    scene.config.page.ebayContentHost = standInHost(ebayHost);
+    const QString amazon = standInHost(amazonHost);
+    for (QString *host : {&scene.config.page.amazonWidgetHostUS, &scene.config.page.amazonWidgetHostGB,
+                          &scene.config.page.amazonWidgetHostDE, &scene.config.page.amazonWidgetHostFR,
+                          &scene.config.page.amazonCaContentHost})
+        *host = amazon;
+    PageFixture page(scene.config.page);
+    scene.formBody = formBodyOf(generate(page, storeOfRow()).preview);
+    scene.action = QUrl(QStringLiteral("http://%1/preview.php").arg(scene.config.page.previewHost));
+    return scene;
+}
+
+void TestWidgetStates::eachWidgetSaysWhatAVisitorSees()
+{
+    QFETCH(QString, summary);
+    QFETCH(QStringList, boxes);
+    const Scene scene = sceneOfRow();
+    Application program(scene.config, {0, m_settings.filePath(QStringLiteral("states.conf"))}, {});
+    PreviewWindow *window = program.openPreview(scene.action, scene.formBody);
+    QVERIFY(window);
+    QTRY_COMPARE_WITH_TIMEOUT(window->summary(), summary, 30000);
+
+    // Each box stands where its widget would, as wide, and names the host.
+    const QVariantList shown = runScript(window->view()->page(), QStringLiteral(
+        "Array.from(document.querySelectorAll('[data-widget-state]')).map(function (box) {"
+        " return [box.getAttribute('data-widget-state'), box.textContent, box.getBoundingClientRect().width,"
+        " box.nextElementSibling.tagName]; })")).toList();
+    QStringList states;
+    for (const QVariant &box : shown) {
+        const QVariantList fields = box.toList();
+        states << fields.value(0).toString();
+        const QString text = fields.value(1).toString();
+        QVERIFY2(text.startsWith(QLatin1String("The eBay listing widget ")) || text.startsWith(QLatin1String("The Amazon search widget ")),
+                 qPrintable(text));
+        if (states.last() != QLatin1String("empty"))
+            QVERIFY2(text.contains(QLatin1String("127.0.0.1:")), qPrintable(text));
+        QCOMPARE(fields.value(2).toInt(), 510);
+        QVERIFY(QStringList({"SCRIPT", "IFRAME"}).contains(fields.value(3).toString()));
+    }
+    QCOMPARE(states, boxes);
+}
+
+void TestWidgetStates::theUsersBrowserSeesTheSameStates_data()
+{
+    eachWidgetSaysWhatAVisitorSees_data();
+}
+
+void TestWidgetStates::theUsersBrowserSeesTheSameStates()
+{
+    QFETCH(QStringList, browserBoxes);
+    const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    if (chromium.isEmpty())
+        QSKIP("needs Debian's chromium (the test command installs it)");
+    const Scene scene = sceneOfRow();
+    const QString settings = m_settings.filePath(QStringLiteral("browser.conf"));
+    Application program(scene.config, {0, settings}, {});
+    program.setPreviewsInBrowser(true);
+    UrlRecorder desktop;
+    QCOMPARE(program.openPreview(scene.action, scene.formBody), nullptr);
+    QCOMPARE(desktop.opened.size(), 1);
+    const QUrl kept = desktop.opened.first();
+    QVERIFY2(QRegularExpression(QStringLiteral("^/kept/[0-9a-f]{64}$")).match(kept.path()).hasMatch(),
+             qPrintable(kept.toString()));
+
+    // The stand-ins are widget hosts on the Internet to this browser, so
+    // that its protections of the local network treat them as it would the
+    // real ones; it accepts only the serving stand-ins' certificate.
+    QStringList publicAddresses;
+    for (const TlsStandIn *standIn : {m_drawing.get(), m_empty.get(), m_missing.get(), m_refusedCertificate.get()})
+        publicAddresses << standIn->host() + QLatin1String("=public");
+    publicAddresses << m_nobody + QLatin1String("=public");
+    QTemporaryDir profile;
+    QProcess browser;
+    browser.start(chromium, {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
+                             QStringLiteral("--disable-gpu"), QStringLiteral("--user-data-dir=") + profile.path(),
+                             QStringLiteral("--ignore-certificate-errors-spki-list=")
+                                 + QString::fromLatin1(accepted.publicKeyHash()),
+                             QStringLiteral("--ip-address-space-overrides=") + publicAddresses.join(QLatin1Char(',')),
+                             QStringLiteral("--virtual-time-budget=20000"), QStringLiteral("--dump-dom"),
+                             kept.toString()});
+    QVERIFY(browser.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(browser.state() == QProcess::NotRunning, 90000);
+    const QString dom = QString::fromUtf8(browser.readAllStandardOutput());
+    QStringList states;
+    static const QRegularExpression box(QStringLiteral("data-widget-state=\"([a-z]+)\""));
+    for (auto it = box.globalMatch(dom); it.hasNext();)
+        states << it.next().captured(1);
+    QVERIFY2(dom.contains(QLatin1String("data-widget-states=\"{&quot;done&quot;:true")), qPrintable(dom.left(2000)));
+    QCOMPARE(states, browserBoxes);
+}
+
+void TestWidgetStates::openInYourBrowserKeepsThePageWhileItsWindowIsOpen()
+{
+    HostConfig config = HostConfig::configured();
+    config.page.previewHost = QStringLiteral("127.0.0.1:%1").arg(freePort());
+    Application program(config, {0, m_settings.filePath(QStringLiteral("window.conf"))}, {});
+    const QUrl action(QStringLiteral("http://%1/preview.php").arg(config.page.previewHost));
+    PreviewWindow *window = program.openPreview(action, formBodyOf(QStringLiteral("-LllL-b-GggG-kept")));
+    QVERIFY(window);
+    UrlRecorder desktop;
+    QPushButton *open = buttonNamed(window, QStringLiteral("Open in your browser"));
+    QVERIFY(open);
+    QTest::mouseClick(open, Qt::LeftButton);
+    QTest::mouseClick(open, Qt::LeftButton);
+    // Pressed twice, the same page at the same address.
+    QCOMPARE(desktop.opened.size(), 2);
+    QCOMPARE(desktop.opened.at(0), desktop.opened.at(1));
+    const QUrl kept = desktop.opened.first();
+
+    const Fetched page = fetch(kept);
+    QCOMPARE(page.status, 200);
+    QVERIFY(page.body.contains("<b>kept"));
+    QHash<QByteArray, QByteArray> headers;
+    for (const auto &[name, value] : page.headers)
+        headers.insert(name.toLower(), value);
+    QCOMPARE(headers.value("content-security-policy"),
+             QByteArray("sandbox allow-scripts allow-forms allow-popups; treat-as-public-address"));
+    QCOMPARE(headers.value("cache-control"), QByteArray("no-store"));
+    QCOMPARE(headers.value("referrer-policy"), QByteArray("no-referrer"));
+
+    const QPointer<PreviewWindow> closing = window;
+    window->close();
+    QTRY_VERIFY(!closing);
+    const Fetched forgotten = fetch(kept);
+    QCOMPARE(forgotten.status, 404);
+    QVERIFY(!forgotten.body.contains("<b>kept"));
+}
+
+void TestWidgetStates::theChoiceOfBrowserIsRemembered()
+{
+    const QString settings = m_settings.filePath(QStringLiteral("choice.conf"));
+    HostConfig config = HostConfig::configured();
+    config.page.previewHost = QStringLiteral("127.0.0.1:%1").arg(freePort());
+    const QUrl action(QStringLiteral("http://%1/preview.php").arg(config.page.previewHost));
+    const QByteArray body = formBodyOf(QStringLiteral("-LllL-b-GggG-choice"));
+    UrlRecorder desktop;
+    {
+        Application program(config, {0, settings}, {});
+        QVERIFY(!program.previewsInBrowser());
+        PreviewWindow *window = program.openPreview(action, body);
+        QVERIFY(window);
+        QCOMPARE(desktop.opened.size(), 0);
+        auto *always = window->findChild<QCheckBox *>();
+        QVERIFY(always && always->text() == QLatin1String("Always open previews in my browser"));
+        QVERIFY(!always->isChecked());
+        QTest::mouseClick(always, Qt::LeftButton);
+    }
+    Application program(config, {0, settings}, {});
+    QVERIFY(program.previewsInBrowser());
+    MainWindow *builder = program.showMainWindow();
+    QCOMPARE(program.openPreview(action, body), nullptr);
+    QCOMPARE(desktop.opened.size(), 1);
+    QCOMPARE(fetch(desktop.opened.first()).status, 200);
+    QCOMPARE(builder->notice(), QStringLiteral("The preview opened in your browser, where it can be seen for 30 minutes."));
+    QCOMPARE(program.previewWindows().size(), 0);
+
+    // The notice takes the choice back, and shows this preview here.
+    QPushButton *here = buttonNamed(builder, QStringLiteral("Show previews in Quendly"));
+    QVERIFY(here && here->isVisible());
+    QTest::mouseClick(here, Qt::LeftButton);
+    QVERIFY(!program.previewsInBrowser());
+    QCOMPARE(program.previewWindows().size(), 1);
+    QCOMPARE(desktop.opened.size(), 1);
+}
+
+QTEST_MAIN(TestWidgetStates)
+#include "tst_widgetstates.moc"
