@@ -316,7 +316,14 @@ void previewToFirstFrame()
     if (!service.listen({QHostAddress(QHostAddress::LocalHost), 0}))
         qFatal("the bare view's preview service did not start");
     const QUrl served(QStringLiteral("http://127.0.0.1:%1/preview.php").arg(service.port()));
-    QList<double> programMs, pressMs, bareMs, ratio;
+    // What the widget check in the page's head costs: the same page from a
+    // plain server, with it and without it.
+    const QByteArray page = *previewPageOfFormBody(body);
+    const QByteArray head = previewPageHead();
+    QByteArray withoutCheck = page;
+    withoutCheck.replace(head.indexOf("<script>"), head.indexOf("</script>\n") + 10 - head.indexOf("<script>"), "");
+    PageServer checked(page), unchecked(withoutCheck);
+    QList<double> programMs, pressMs, bareMs, checkedMs, uncheckedMs, ratio;
     for (int i = 0; i < rounds; ++i) {
         QElapsedTimer clock;
         clock.start();
@@ -336,8 +343,9 @@ void previewToFirstFrame()
         for (PreviewWindow *window : program.previewWindows())
             delete window;
 
-        clock.start();
-        {
+        const auto bareFrameMs = [](const QWebEngineHttpRequest &request) {
+            QElapsedTimer bareClock;
+            bareClock.start();
             auto profile = std::make_unique<QWebEngineProfile>();
             auto window = std::make_unique<QWidget>();
             window->resize(800, 600);
@@ -345,16 +353,23 @@ void previewToFirstFrame()
             view->setPage(new QWebEnginePage(profile.get(), view));
             view->resize(800, 600);
             bench::FrameAfterLoad bareFrame(view->page());
-            QWebEngineHttpRequest request(served, QWebEngineHttpRequest::Post);
-            request.setHeader("Content-Type", "application/x-www-form-urlencoded");
-            request.setPostData(body);
             view->load(request);
             window->show();
             if (!bareFrame.wait())
                 qFatal("the bare preview drew no frame");
-            bareMs.append(clock.nsecsElapsed() / 1e6);
+            const double ms = bareClock.nsecsElapsed() / 1e6;
             delete view->page();
-        }
+            return ms;
+        };
+        QWebEngineHttpRequest request(served, QWebEngineHttpRequest::Post);
+        request.setHeader("Content-Type", "application/x-www-form-urlencoded");
+        request.setPostData(body);
+        bareMs.append(bareFrameMs(request));
+        settle(100);
+        checkedMs.append(bareFrameMs(QWebEngineHttpRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(checked.port())))));
+        settle(100);
+        uncheckedMs.append(
+            bareFrameMs(QWebEngineHttpRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(unchecked.port())))));
         ratio.append(programMs.last() / bareMs.last());
         settle(200);
     }
@@ -362,6 +377,8 @@ void previewToFirstFrame()
     row(QStringLiteral("  of which the press, to the window's post (ms)"), withSpread(pressMs, 1));
     row(QStringLiteral("  bare view, own profile, same page (ms)"), withSpread(bareMs, 1));
     row(QStringLiteral("  ratio"), withSpread(ratio, 2));
+    row(QStringLiteral("  bare view, plain server, with the widget check (ms)"), withSpread(checkedMs, 1));
+    row(QStringLiteral("  bare view, plain server, without it (ms)"), withSpread(uncheckedMs, 1));
     goals.append({QStringLiteral("preview-vs-bare"), bench::median(ratio), 1.10});
     out.flush();
 }

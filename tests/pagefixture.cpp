@@ -13,14 +13,17 @@
 #include <QTest>
 #include <QTimer>
 
-UrlCatcher::UrlCatcher()
+UrlCatcher::UrlCatcher(const QStringList &schemes)
+    : m_schemes(schemes)
 {
-    QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open");
+    for (const QString &scheme : schemes)
+        QDesktopServices::setUrlHandler(scheme, this, "open");
 }
 
 UrlCatcher::~UrlCatcher()
 {
-    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    for (const QString &scheme : std::as_const(m_schemes))
+        QDesktopServices::unsetUrlHandler(scheme);
 }
 
 PageFixture::PageFixture(const quendly::PageHosts &hosts, bool keepScrollBars)

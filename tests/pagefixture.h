@@ -21,9 +21,15 @@ class UrlCatcher : public QObject
 {
     Q_OBJECT
 public:
-    UrlCatcher();
+    // Catches what would go to the desktop's handler of each scheme.
+    explicit UrlCatcher(const QStringList &schemes = {QStringLiteral("http")});
     ~UrlCatcher() override;
     QList<QUrl> urls;
+
+private:
+    QStringList m_schemes;
+
+public:
 public slots:
     void open(const QUrl &url) { urls.append(url); }
 };

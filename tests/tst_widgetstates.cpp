@@ -16,7 +16,6 @@
 #include "tlsstandin.h"
 
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -69,21 +68,6 @@ TlsStandIn::Reply missingWidget(const QByteArray &)
 {
     return {404, "text/plain", "Not Found"};
 }
-
-// Records what the program hands to the desktop to open.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-
-public:
-    UrlRecorder() { QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open"); }
-    ~UrlRecorder() override { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); }
-
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl &url) { opened.append(url); }
-};
 
 struct Fetched
 {
@@ -287,10 +271,10 @@ void TestWidgetStates::theUsersBrowserSeesTheSameStates()
     const QString settings = m_settings.filePath(QStringLiteral("browser.conf"));
     Application program(scene.config, {0, settings}, {});
     program.setPreviewsInBrowser(true);
-    UrlRecorder desktop;
+    UrlCatcher desktop;
     QCOMPARE(program.openPreview(scene.action, scene.formBody), nullptr);
-    QCOMPARE(desktop.opened.size(), 1);
-    const QUrl kept = desktop.opened.first();
+    QCOMPARE(desktop.urls.size(), 1);
+    const QUrl kept = desktop.urls.first();
     QVERIFY2(QRegularExpression(QStringLiteral("^/kept/[0-9a-f]{64}$")).match(kept.path()).hasMatch(),
              qPrintable(kept.toString()));
 
@@ -329,15 +313,15 @@ void TestWidgetStates::openInYourBrowserKeepsThePageWhileItsWindowIsOpen()
     const QUrl action(QStringLiteral("http://%1/preview.php").arg(config.page.previewHost));
     PreviewWindow *window = program.openPreview(action, formBodyOf(QStringLiteral("-LllL-b-GggG-kept")));
     QVERIFY(window);
-    UrlRecorder desktop;
+    UrlCatcher desktop;
     QPushButton *open = buttonNamed(window, QStringLiteral("Open in your browser"));
     QVERIFY(open);
     QTest::mouseClick(open, Qt::LeftButton);
     QTest::mouseClick(open, Qt::LeftButton);
     // Pressed twice, the same page at the same address.
-    QCOMPARE(desktop.opened.size(), 2);
-    QCOMPARE(desktop.opened.at(0), desktop.opened.at(1));
-    const QUrl kept = desktop.opened.first();
+    QCOMPARE(desktop.urls.size(), 2);
+    QCOMPARE(desktop.urls.at(0), desktop.urls.at(1));
+    const QUrl kept = desktop.urls.first();
 
     const Fetched page = fetch(kept);
     QCOMPARE(page.status, 200);
@@ -365,13 +349,13 @@ void TestWidgetStates::theChoiceOfBrowserIsRemembered()
     config.page.previewHost = QStringLiteral("127.0.0.1:%1").arg(freePort());
     const QUrl action(QStringLiteral("http://%1/preview.php").arg(config.page.previewHost));
     const QByteArray body = formBodyOf(QStringLiteral("-LllL-b-GggG-choice"));
-    UrlRecorder desktop;
+    UrlCatcher desktop;
     {
         Application program(config, {0, settings}, {});
         QVERIFY(!program.previewsInBrowser());
         PreviewWindow *window = program.openPreview(action, body);
         QVERIFY(window);
-        QCOMPARE(desktop.opened.size(), 0);
+        QCOMPARE(desktop.urls.size(), 0);
         auto *always = window->findChild<QCheckBox *>();
         QVERIFY(always && always->text() == QLatin1String("Always open previews in my browser"));
         QVERIFY(!always->isChecked());
@@ -381,8 +365,8 @@ void TestWidgetStates::theChoiceOfBrowserIsRemembered()
     QVERIFY(program.previewsInBrowser());
     MainWindow *builder = program.showMainWindow();
     QCOMPARE(program.openPreview(action, body), nullptr);
-    QCOMPARE(desktop.opened.size(), 1);
-    QCOMPARE(fetch(desktop.opened.first()).status, 200);
+    QCOMPARE(desktop.urls.size(), 1);
+    QCOMPARE(fetch(desktop.urls.first()).status, 200);
     QCOMPARE(builder->notice(), QStringLiteral("The preview opened in your browser, where it can be seen for 30 minutes."));
     QCOMPARE(program.previewWindows().size(), 0);
 
@@ -392,7 +376,7 @@ void TestWidgetStates::theChoiceOfBrowserIsRemembered()
     QTest::mouseClick(here, Qt::LeftButton);
     QVERIFY(!program.previewsInBrowser());
     QCOMPARE(program.previewWindows().size(), 1);
-    QCOMPARE(desktop.opened.size(), 1);
+    QCOMPARE(desktop.urls.size(), 1);
 }
 
 QTEST_MAIN(TestWidgetStates)
