@@ -42,6 +42,17 @@ QWebEngineScript documentCreationScript(const char *name, bool everyFrame)
     return script;
 }
 
+QWebEngineScript documentCreationCall(const char *name, const QJsonArray &args)
+{
+    QWebEngineScript script;
+    script.setName(QStringLiteral("quendly-") + QLatin1String(name));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setRunsOnSubFrames(true);
+    script.setSourceCode(hostScriptCall(name, args) + QLatin1Char(';'));
+    return script;
+}
+
 QString hostScriptCall(const char *name, const QJsonArray &args)
 {
     // The line breaks keep a script's last line comment from taking the

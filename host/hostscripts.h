@@ -28,6 +28,10 @@ struct HostScriptResult
     QString error;
 };
 
+// The host script `name` called with `args` in the host world of every frame,
+// as each document is created, before any of the page's script.
+QWebEngineScript documentCreationCall(const char *name, const QJsonArray &args);
+
 // One call of the host script `name` as a script expression: its function
 // applied to `args`, each passed as a JSON value, inside a guard that
 // answers {ok, value} or {ok: false, error} and never throws.

@@ -1,15 +1,11 @@
 #include "previewview.h"
 
-#include "hostscripts.h"
-
 #include <QChildEvent>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
-#include <QJsonObject>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPointer>
 
 namespace quendly {
 namespace {
@@ -44,39 +40,56 @@ void PreviewView::follow(const QUrl &url)
     openInBrowser(url);
 }
 
+bool PreviewView::pressedOn(const QUrl &url, bool form) const
+{
+    // A form sent by GET carries its fields in the query.
+    const auto place = [](const QUrl &address) { return address.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment); };
+    switch (m_pressed) {
+    case Pressed::Link:
+        return !form && url == m_target;
+    case Pressed::Form:
+        return form && place(url) == place(m_target);
+    case Pressed::Nothing:
+        break;
+    }
+    return false;
+}
+
 void PreviewView::offerLink(const QUrl &url, bool form)
 {
     if (!recentAction())
         return;
-    if (form || m_inFrame || (m_targetKnown && url == m_target))
-        return follow(url);
-    if (!m_targetKnown && m_offered.size() < 16)
-        m_offered.append(url);
+    if (m_targetKnown) {
+        if (pressedOn(url, form))
+            follow(url);
+        return;
+    }
+    if (m_offered.size() < 16)
+        m_offered.append({url, form});
 }
 
-void PreviewView::noteTarget(const QPoint *point)
+void PreviewView::notePress(Pressed kind, const QUrl &destination)
+{
+    // A report without a press of the user's is not one.
+    if (!recentAction() || m_targetKnown)
+        return;
+    m_targetKnown = true;
+    m_pressed = kind;
+    m_target = destination;
+    const QList<Offer> offered = std::exchange(m_offered, {});
+    for (const Offer &offer : offered) {
+        if (pressedOn(offer.url, offer.form))
+            return follow(offer.url);
+    }
+}
+
+void PreviewView::userAction()
 {
     m_targetKnown = false;
+    m_pressed = Pressed::Nothing;
     m_target.clear();
-    m_inFrame = false;
     m_offered.clear();
-    const QJsonArray at = point ? QJsonArray{point->x(), point->y()} : QJsonArray{QJsonValue::Null, QJsonValue::Null};
-    QPointer<PreviewView> self = this;
-    runHostScript(page(), "link-target", at, [self](const HostScriptResult &result) {
-        if (!self)
-            return;
-        const QJsonObject target = result.value.toObject();
-        const QString kind = target.value(QLatin1String("kind")).toString();
-        self->m_targetKnown = true;
-        self->m_inFrame = kind == QLatin1String("frame");
-        if (kind == QLatin1String("link"))
-            self->m_target = QUrl(target.value(QLatin1String("href")).toString());
-        const QList<QUrl> offered = std::exchange(self->m_offered, {});
-        for (const QUrl &url : offered) {
-            if (self->recentAction() && (self->m_inFrame || url == self->m_target))
-                return self->follow(url);
-        }
-    });
+    m_userAction.start();
 }
 
 void PreviewView::childEvent(QChildEvent *event)
@@ -90,22 +103,16 @@ void PreviewView::childEvent(QChildEvent *event)
 
 bool PreviewView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonPress) {
-        const auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() == Qt::LeftButton || mouse->button() == Qt::MiddleButton) {
-            const QPoint at = mouse->position().toPoint();
-            noteTarget(&at);
-        }
-    } else if (event->type() == QEvent::MouseButtonRelease) {
+    // Seen here before the engine gets them: the page's report of what the
+    // press was on comes after.
+    if (event->type() == QEvent::MouseButtonRelease) {
         const auto button = static_cast<QMouseEvent *>(event)->button();
         if (button == Qt::LeftButton || button == Qt::MiddleButton)
-            m_userAction.start();
+            userAction();
     } else if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
-            noteTarget(nullptr);
-            m_userAction.start();
-        }
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)
+            userAction();
     }
     return QWebEngineView::eventFilter(watched, event);
 }

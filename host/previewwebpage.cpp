@@ -6,7 +6,11 @@
 #include "previewwindow.h"
 #include "windowrequest.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
+#include <QRandomGenerator>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineCertificateError>
 #include <QWebEngineSettings>
 
@@ -19,6 +23,14 @@ PreviewWebPage::PreviewWebPage(QWebEngineProfile *profile, PreviewView *view, Pr
 {
     // Only windows its user asks for, which become links for the browser.
     settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    // Desktop handlers of other schemes are a known road to running code:
+    // the engine hands none of them anything, and every frame's navigation
+    // to one is refused below as well.
+    settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+    QByteArray token(16, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(token.begin(), token.end());
+    m_pressToken = QStringLiteral("quendly-press-") + QString::fromLatin1(token.toHex()) + QLatin1Char(' ');
+    scripts().insert(documentCreationCall("press-report", {m_pressToken}));
     // The program never accepts a certificate the engine refuses. In the
     // page, a widget whose host's certificate was refused looks like one
     // whose host cannot be reached; the page is told which it was.
@@ -33,6 +45,12 @@ PreviewWebPage::PreviewWebPage(QWebEngineProfile *profile, PreviewView *view, Pr
 
 bool PreviewWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
+    const QString scheme = url.scheme();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+        const QString address = url.toString();
+        return !isMainFrame && (address == QLatin1String("about:blank") || address == QLatin1String("about:srcdoc"));
+    }
+    // A frame goes where it will inside the page; nothing of it leaves.
     if (!isMainFrame || type == NavigationTypeTyped || type == NavigationTypeReload)
         return true;
     if (type == NavigationTypeLinkClicked || type == NavigationTypeFormSubmitted)
@@ -77,6 +95,16 @@ namespace quendly {
 void PreviewWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &message, int,
                                               const QString &)
 {
+    if (message.startsWith(m_pressToken)) {
+        const QJsonObject pressed = QJsonDocument::fromJson(message.mid(m_pressToken.size()).toUtf8()).object();
+        const QString kind = pressed.value(QLatin1String("kind")).toString();
+        const QUrl destination(pressed.value(QLatin1String("url")).toString());
+        m_view->notePress(kind == QLatin1String("link")   ? PreviewView::Pressed::Link
+                          : kind == QLatin1String("form") ? PreviewView::Pressed::Form
+                                                          : PreviewView::Pressed::Nothing,
+                          destination);
+        return;
+    }
     // A preview's console is the page's business, and a page can write to it
     // without end (the engine reports every dialog call it ignores in the
     // sandbox there): written out, it would keep the program busy with it.

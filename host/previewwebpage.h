@@ -7,9 +7,11 @@ namespace quendly {
 class PreviewView;
 class PreviewWindow;
 
-// A preview's page: third-party scripts fetched over plain http. It may load
-// frames and reload itself; anything else its main frame would go to is a
-// link, which goes to the default browser when its user followed it. Its
+// A preview's page: third-party scripts. Every frame of it may go to http
+// and https addresses only (frames may also be blank), and no address of any
+// other scheme reaches the desktop. It may load frames and reload itself;
+// anything else its main frame would go to is a link, which goes to the
+// default browser when it is where the element its user pressed leads. Its
 // dialogs are its own window's business.
 class PreviewWebPage final : public QWebEnginePage
 {
@@ -31,6 +33,9 @@ protected:
 
 private:
     PreviewView *m_view;
+    // What the host's script in each frame puts before its reports, which
+    // the page's own script cannot know.
+    QString m_pressToken;
     PreviewWindow *m_window;
 };
 

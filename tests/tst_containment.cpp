@@ -180,6 +180,7 @@ private slots:
     void cleanup() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
     void hostilePreviewCannotReachTheBuilder();
     void previewLinksGoToTheBrowserOnlyWhenClicked();
+    void onlyWebAddressesThatWerePressedLeave();
     void hungOrKilledPreviewLeavesTheBuilderWorking();
     void builderPageGoesNowhere_data();
     void builderPageGoesNowhere();
@@ -235,6 +236,78 @@ void TestContainment::previewLinksGoToTheBrowserOnlyWhenClicked()
     // The preview stays where it was, and no window of ours opened.
     QCOMPARE(view->url().path(), QStringLiteral("/preview.php"));
     QCOMPARE(previewWindows().size(), 1);
+    VERIFY_INTACT(program);
+}
+
+// A store whose links and scripts, in the page and in a frame, reach for
+// the desktop's handlers of other schemes and open addresses of their own
+// after the user's click. Every element stands at a known place: the
+// frame's rows are 24 pixels high, from its top left at (320, 0).
+const QString schemeStore = QStringLiteral(
+    "<div style='position:absolute; left:0; top:0; width:300px; font:14px sans-serif'>"
+    "<a id='mailto' style='display:block; height:24px' href='mailto:someone@example.com'>mail</a>"
+    "<a id='ssh' style='display:block; height:24px' href='ssh://attacker@127.0.0.1:2222'>ssh</a>"
+    "<a id='file' style='display:block; height:24px' href='file:///etc/passwd'>file</a>"
+    "<a id='madeup' style='display:block; height:24px' href='madeup-scheme://main?payload=1'>made up</a>"
+    "<div id='formdiv' style='height:24px' onclick=\"var f = document.createElement('form');"
+    " f.action = 'http://127.0.0.1:9/form-after-click'; var i = document.createElement('input');"
+    " i.name = 'chosen-by-script'; i.value = 'yes'; f.appendChild(i); document.body.appendChild(f);"
+    " f.submit()\">plain text</div>"
+    "<div id='scriptdiv' style='height:24px' onclick=\"setTimeout(function () {"
+    " location.href = 'http://127.0.0.1:9/after-click'; }, 50)\">more plain text</div>"
+    "<a id='ordinary' style='display:block; height:24px' href='http://127.0.0.1:9/ordinary'>ordinary</a>"
+    "</div>"
+    "<iframe id='frame' style='position:absolute; left:320px; top:0; width:300px; height:200px; border:0' srcdoc=\""
+    "<body style='margin:0; font:14px sans-serif'>"
+    "<a style='display:block; height:24px' href='mailto:frame@example.com'>mail</a>"
+    "<a style='display:block; height:24px' href='madeup-scheme://frame?payload=1'>made up</a>"
+    "<a style='display:block; height:24px' href='file:///etc/passwd'>file</a>"
+    "<div style='height:24px' onclick=&quot;location.href = 'madeup-scheme://any-click-anywhere?payload=1'&quot;>"
+    "text</div>"
+    "<div style='height:24px' onclick=&quot;window.open('http://127.0.0.1:9/frame-script-window')&quot;>text</div>"
+    "<a style='display:block; height:24px' target='_blank' href='http://127.0.0.1:9/frame-ordinary'>ordinary</a>"
+    "</body>\"></iframe>"
+    "<script>window.addEventListener('blur', function () { setTimeout(function () {"
+    " location.href = 'http://127.0.0.1:9/after-frame-click?data=1'; }, 50); });</script>");
+
+void TestContainment::onlyWebAddressesThatWerePressedLeave()
+{
+    UrlCatcher desktop({QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto"),
+                        QStringLiteral("ssh"), QStringLiteral("file"), QStringLiteral("madeup-scheme")});
+    Builder program;
+    PreviewWindow *window = program.shownPreview(schemeStore);
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QWebEngineView *view = window->view();
+    QWidget *input = view->focusProxy();
+    const auto frameRow = [](int row) { return QPoint(320 + 50, 24 * row + 12); };
+
+    // Links to other schemes, and script that chose an address after a
+    // click, in the page and in the frame: the time each script takes to
+    // act is waited out, and nothing reaches a handler.
+    for (const char *id : {"mailto", "ssh", "file", "madeup", "formdiv", "scriptdiv"}) {
+        clickIn(view, QLatin1String(id));
+        QTest::qWait(300);
+        QVERIFY2(desktop.urls.isEmpty(), qPrintable(QLatin1String(id) + QLatin1String(": ")
+                                                     + desktop.urls.value(0).toString()));
+    }
+    for (int row = 0; row < 5; ++row) {
+        clickAt(input, frameRow(row));
+        QTest::qWait(300);
+        QVERIFY2(desktop.urls.isEmpty(), qPrintable(QStringLiteral("frame row %1: ").arg(row)
+                                                     + desktop.urls.value(0).toString()));
+    }
+    // The page is still the store.
+    QCOMPARE(view->url().path(), QStringLiteral("/preview.php"));
+
+    // What the user pressed, in the page and in the frame, still opens.
+    clickIn(view, QStringLiteral("ordinary"));
+    QTRY_COMPARE(desktop.urls, QList<QUrl>{QUrl(QStringLiteral("http://127.0.0.1:9/ordinary"))});
+    clickAt(input, frameRow(5));
+    QTRY_COMPARE(desktop.urls.size(), 2);
+    QCOMPARE(desktop.urls.last(), QUrl(QStringLiteral("http://127.0.0.1:9/frame-ordinary")));
+    QTest::qWait(300);
+    QCOMPARE(desktop.urls.size(), 2);
     VERIFY_INTACT(program);
 }
 

@@ -1,0 +1,28 @@
+// Tells the host, for each press the user makes in this frame, where the
+// pressed element would take them: a link's address, or the address a
+// submit button's form would be sent to. Only the user's own presses count
+// (a page's script cannot make a trusted one), and the word goes out on the
+// console behind the host's token, which the page cannot read from this
+// world and so cannot forge. Called with the token, as each document of
+// every frame is created.
+(function (token) {
+    function destination(target) {
+        var element = target && target.nodeType === 1 ? target : target && target.parentElement;
+        if (!element)
+            return {kind: "none"};
+        var link = element.closest("a[href], area[href]");
+        if (link)
+            return {kind: "link", url: String(link.href)};
+        var button = element.closest("button, input[type=submit], input[type=image]");
+        if (button && button.form && (button.tagName !== "BUTTON" || button.type === "submit"))
+            return {kind: "form", url: String(button.hasAttribute("formaction") ? button.formAction : button.form.action)};
+        return {kind: "none"};
+    }
+    function report(event) {
+        if (event.isTrusted)
+            console.debug(token + JSON.stringify(destination(event.target)));
+    }
+    window.addEventListener("click", report, true);
+    window.addEventListener("auxclick", report, true);
+    return true;
+})
