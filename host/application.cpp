@@ -5,6 +5,7 @@
 #include "links.h"
 #include "logging.h"
 #include "mainwindow.h"
+#include "previewrequests.h"
 #include "previewservice.h"
 #include "previewwindow.h"
 #include "programsettings.h"
@@ -158,7 +159,7 @@ PreviewWindow *Application::openPreview(const QUrl &action, const QByteArray &fo
 
 PreviewWindow *Application::openPreviewWindow(const QUrl &action, const QByteArray &formBody)
 {
-    auto *window = new PreviewWindow;
+    auto *window = new PreviewWindow(widgetHostsOf(m_config));
     window->setAlwaysInBrowser(previewsInBrowser());
     connect(window, &PreviewWindow::alwaysInBrowserChanged, this, &Application::setPreviewsInBrowser);
     // The page is kept for the browser while its window is open.

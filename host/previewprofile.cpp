@@ -1,15 +1,18 @@
 #include "previewprofile.h"
 
 #include "hostscripts.h"
+#include "previewrequests.h"
 
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 
 namespace quendly {
 
-PreviewProfile::PreviewProfile(QObject *parent)
+PreviewProfile::PreviewProfile(const QStringList &widgetHosts, QObject *parent)
     : QWebEngineProfile(parent)
+    , m_requests(new PreviewRequests(widgetHosts, this))
 {
+    setUrlRequestInterceptor(m_requests);
     settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
     settings()->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
     // Engine workaround, checked on Qt 6.4.2: clipboard writes.
@@ -17,6 +20,11 @@ PreviewProfile::PreviewProfile(QObject *parent)
     // whatever that setting says; the script takes copy and cut away from
     // every frame before the frame's own script runs.
     scripts()->insert(documentCreationScript("no-clipboard", true));
+}
+
+PreviewRequests *PreviewProfile::requests() const
+{
+    return m_requests;
 }
 
 } // namespace quendly

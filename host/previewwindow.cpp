@@ -1,12 +1,15 @@
 #include "previewwindow.h"
 
 #include "hostscripts.h"
+#include "logging.h"
 #include "noticebar.h"
 #include "previewprofile.h"
+#include "previewrequests.h"
 #include "previewview.h"
 #include "previewwebpage.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,6 +22,13 @@
 #include <QWebEngineHttpRequest>
 #include <QWebEngineLoadingInfo>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
 namespace quendly {
 namespace {
 
@@ -27,6 +37,9 @@ namespace {
 // host holds the page up.
 constexpr int stateReadInterval = 500;
 constexpr int stateReads = 120;
+// How often the window looks at its page's memory; the kernel holds the page
+// to the cap in between.
+constexpr int memoryCheckInterval = 250;
 
 // One line from the states the page's widget check left: only widgets and
 // states it can name, in the page's order. The page is a stranger's, so its
@@ -62,9 +75,9 @@ QString widgetSummary(const QJsonObject &found)
 
 } // namespace
 
-PreviewWindow::PreviewWindow(QWidget *parent)
+PreviewWindow::PreviewWindow(const QStringList &widgetHosts, QWidget *parent)
     : QWidget(parent, Qt::Window)
-    , m_profile(std::make_unique<PreviewProfile>())
+    , m_profile(std::make_unique<PreviewProfile>(widgetHosts))
     , m_view(new PreviewView(this))
     , m_message(new QLabel(this))
     , m_stack(new QStackedLayout)
@@ -74,6 +87,7 @@ PreviewWindow::PreviewWindow(QWidget *parent)
     , m_openInBrowser(new QPushButton(tr("Open in your browser"), this))
     , m_alwaysInBrowser(new QCheckBox(tr("Always open previews in my browser"), this))
     , m_stateReader(new QTimer(this))
+    , m_memoryCheck(new QTimer(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     // Nothing else is left running for a window the user closes last.
@@ -137,10 +151,22 @@ PreviewWindow::PreviewWindow(QWidget *parent)
         m_stateReads = 0;
         m_stateReader->start();
     });
+    // The engine does not always say when a page gets a render process of
+    // its own (Qt 6.4.2): the check looks for it.
+    m_memoryCheck->setInterval(memoryCheckInterval);
+    connect(m_memoryCheck, &QTimer::timeout, this, &PreviewWindow::checkMemory);
+    m_memoryCheck->start();
     connect(m_view->page(), &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status) {
                 if (status == QWebEnginePage::NormalTerminationStatus)
                     return;
+                // The cap ends the process as it asks for more: the last look
+                // at it was at most one interval's allocations short of it.
+                if (m_memorySeen >= pageMemoryCap * 3 / 4)
+                    return showMessage(tr("This preview was stopped: its page took more than %1 MiB of memory, the "
+                                          "most a preview may use. Close this window; the store you are building is "
+                                          "not affected.")
+                                           .arg(pageMemoryCap >> 20));
                 showMessage(tr("This preview has stopped: its page %1. Close this window; the store you are "
                                "building is not affected.")
                                 .arg(status == QWebEnginePage::KilledTerminationStatus ? tr("was ended")
@@ -180,6 +206,7 @@ void PreviewWindow::post(const QUrl &action, const QByteArray &formBody,
         request.setHeader(name, value);
     request.setPostData(formBody);
     m_posted = action;
+    m_profile->requests()->setDocument(action);
     m_view->load(request);
 }
 
@@ -210,6 +237,33 @@ void PreviewWindow::readWidgetStates()
         if (found.value(QLatin1String("done")).toBool())
             m_stateReader->stop();
     });
+}
+
+void PreviewWindow::checkMemory()
+{
+    const qint64 pid = m_view->page()->renderProcessPid();
+    if (pid <= 0)
+        return;
+    if (pid != m_cappedPid) {
+        m_cappedPid = pid;
+        m_memorySeen = 0;
+        // The kernel refuses the process more data than the cap, however
+        // fast it asks; the engine then ends it. The look below only keeps
+        // track, and ends it itself should the limit not take.
+        const rlimit cap{rlim_t(pageMemoryCap), rlim_t(pageMemoryCap)};
+        if (::prlimit(pid_t(pid), RLIMIT_DATA, &cap, nullptr) != 0)
+            qCWarning(lcHost) << "a preview's memory cannot be capped by the kernel:" << strerror(errno);
+    }
+    // The sixth field of statm, data and stack, is what the cap limits.
+    QFile statm(QStringLiteral("/proc/%1/statm").arg(m_cappedPid));
+    if (!statm.open(QIODevice::ReadOnly))
+        return;
+    const qint64 pages = statm.readAll().split(' ').value(5).toLongLong();
+    m_memorySeen = pages * ::sysconf(_SC_PAGESIZE);
+    if (m_memorySeen > pageMemoryCap) {
+        qCWarning(lcHost) << "a preview's page took more memory than the cap; it is ended";
+        ::kill(pid_t(m_cappedPid), SIGKILL);
+    }
 }
 
 void PreviewWindow::showMessage(const QString &text)

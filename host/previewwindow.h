@@ -34,7 +34,13 @@ class PreviewWindow final : public QWidget
 public:
     enum class DialogKind { Alert, Confirm, Prompt };
 
-    explicit PreviewWindow(QWidget *parent = nullptr);
+    // The most memory a preview's page may take (its render process's data);
+    // a page that wants more is ended, and its window says why.
+    static constexpr qint64 pageMemoryCap = qint64(1) << 30;
+
+    // `widgetHosts` (host:port) are the hosts its page may reach even when
+    // they are on this machine or a private network.
+    explicit PreviewWindow(const QStringList &widgetHosts = {}, QWidget *parent = nullptr);
     ~PreviewWindow() override;
 
     QWebEngineView *view() const;
@@ -75,6 +81,8 @@ signals:
 private:
     // Asks the page what its widget check has found, until it is done.
     void readWidgetStates();
+    // Holds the page's render process to pageMemoryCap.
+    void checkMemory();
 
     std::unique_ptr<PreviewProfile> m_profile;
     PreviewView *m_view;
@@ -87,6 +95,9 @@ private:
     QCheckBox *m_alwaysInBrowser;
     QTimer *m_stateReader;
     int m_stateReads = 0;
+    QTimer *m_memoryCheck;
+    qint64 m_cappedPid = 0;
+    qint64 m_memorySeen = 0;
     QUrl m_posted;
     int m_dialogs = 0;
     bool m_noticesStopped = false;

@@ -1,5 +1,8 @@
 #include "startupcheck.h"
 
+#include "hostconfig.h"
+#include "previewrequests.h"
+
 #include <QCoreApplication>
 #include <QLoggingCategory>
 
@@ -50,6 +53,13 @@ void prepareEngineEnvironment()
     // The engine's start-up report (its GL set-up and switches) is for whoever
     // looks into the engine; QT_LOGGING_RULES="qt.webenginecontext=true" shows it.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
+    appendEngineSwitches(previewEngineSwitches(widgetHostsOf(HostConfig::configured())));
+}
+
+void appendEngineSwitches(const QByteArray &switches)
+{
+    const QByteArray set = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", set.isEmpty() ? switches : set + ' ' + switches);
 }
 
 } // namespace quendly

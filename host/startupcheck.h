@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -16,7 +17,11 @@ QString missingDisplayProblem();
 QString rootSandboxProblem(const QStringList &arguments);
 
 // What the engine is told before it starts: its accessibility on unless the
-// user said otherwise, and its start-up report off unless asked for.
+// user said otherwise, its start-up report off unless asked for, and the
+// switches previews need for the widget hosts of this build
+// (previewEngineSwitches()).
 void prepareEngineEnvironment();
+// Adds switches to those the engine reads as it starts, after any the user set.
+void appendEngineSwitches(const QByteArray &switches);
 
 } // namespace quendly

@@ -116,7 +116,7 @@ MHD_Result collectHeaders(void *cls, MHD_ValueKind, const char *key, const char 
 }
 
 // Which page an answer carries, for the headers that keep it apart.
-enum class Served { Text, Preview, Kept };
+enum class Served { Text, Page };
 
 MHD_Result answer(MHD_Connection *connection, unsigned status, const QByteArray &contentType, QByteArray body,
                   bool close = false, const char *allow = nullptr, Served served = Served::Text)
@@ -133,7 +133,7 @@ MHD_Result answer(MHD_Connection *connection, unsigned status, const QByteArray 
     MHD_add_response_header(response, serviceHeader, serviceHeaderValue);
     if (served != Served::Text) {
         MHD_add_response_header(response, "Content-Security-Policy",
-                                served == Served::Kept ? PreviewService::keptPagePolicy : PreviewService::pagePolicy);
+                                PreviewService::pagePolicy);
         // A preview is made for one look: no copy of it stays in a cache.
         MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
         // The widget hosts would otherwise be told the page's address, and a
@@ -404,7 +404,7 @@ private:
                           QByteArrayLiteral("<!DOCTYPE html><title>Preview gone</title><p>This preview is no longer "
                                             "kept: press Preview in Quendly again.</p>"));
         return answer(connection, MHD_HTTP_OK, QByteArrayLiteral("text/html; charset=utf-8"), std::move(page), false,
-                      nullptr, Served::Kept);
+                      nullptr, Served::Page);
     }
 
     static MHD_Result handle(void *cls, MHD_Connection *connection, const char *url, const char *method,
@@ -423,7 +423,7 @@ private:
             if (!page)
                 return textAnswer(connection, MHD_HTTP_BAD_REQUEST, "The request has no field named preview.");
             return answer(connection, MHD_HTTP_OK, QByteArrayLiteral("text/html; charset=utf-8"), std::move(*page),
-                          false, nullptr, Served::Preview);
+                          false, nullptr, Served::Page);
         }
 
         // The request's headers are in; its body, if any, is not read yet.

@@ -54,11 +54,10 @@ public:
     // any sandboxed frame, the engine ignores the page's alert, confirm and
     // prompt calls, which would otherwise hold up every page of the program.
     // (Previews from a service elsewhere get them as notices of their window.)
-    static constexpr char pagePolicy[] = "sandbox allow-scripts allow-forms allow-popups";
-    // A kept page's, for a browser outside the program: the same, and a
-    // public address's page to that browser, so that its protections of
-    // this machine and the local network hold for it as for any site.
-    static constexpr char keptPagePolicy[] = "sandbox allow-scripts allow-forms allow-popups; treat-as-public-address";
+    // And the page is a public address's to the browser, although it comes
+    // from this machine, so that the browser's protections of this machine
+    // and the local network hold for it as for any site.
+    static constexpr char pagePolicy[] = "sandbox allow-scripts allow-forms allow-popups; treat-as-public-address";
     // Kept pages are served at this path followed by 256 random bits.
     static constexpr char keptPagePrefix[] = "/kept/";
     // How long a page kept for no window lasts.

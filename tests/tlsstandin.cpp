@@ -37,14 +37,14 @@ QByteArray ThrowAwayCertificate::publicKeyHash() const
     return QCryptographicHash::hash(certificate.publicKey().toDer(), QCryptographicHash::Sha256).toBase64();
 }
 
-TlsStandIn::TlsStandIn(const ThrowAwayCertificate &certificate, Answer answer)
+TlsStandIn::TlsStandIn(const ThrowAwayCertificate &certificate, Answer answer, quint16 port)
     : m_answer(std::move(answer))
 {
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setLocalCertificate(certificate.certificate);
     tls.setPrivateKey(certificate.key);
     m_server.setSslConfiguration(tls);
-    if (!m_server.listen(QHostAddress::LocalHost))
+    if (!m_server.listen(QHostAddress::LocalHost, port))
         qFatal("a TLS stand-in cannot listen");
     QObject::connect(&m_server, &QTcpServer::pendingConnectionAvailable, &m_server, [this] {
         while (QTcpSocket *socket = m_server.nextPendingConnection()) {

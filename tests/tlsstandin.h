@@ -37,7 +37,8 @@ public:
     // Answers each request by its path.
     using Answer = std::function<Reply(const QByteArray &path)>;
 
-    TlsStandIn(const ThrowAwayCertificate &certificate, Answer answer);
+    // On a loopback port, any free one unless given.
+    TlsStandIn(const ThrowAwayCertificate &certificate, Answer answer, quint16 port = 0);
 
     quint16 port() const;
     QString host() const;

@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
@@ -182,6 +183,7 @@ private slots:
     void previewLinksGoToTheBrowserOnlyWhenClicked();
     void onlyWebAddressesThatWerePressedLeave();
     void hungOrKilledPreviewLeavesTheBuilderWorking();
+    void aPreviewThatTakesAllMemoryIsEnded();
     void builderPageGoesNowhere_data();
     void builderPageGoesNowhere();
     void contextMenusOfferWhatIsSafe();
@@ -341,6 +343,44 @@ void TestContainment::hungOrKilledPreviewLeavesTheBuilderWorking()
     PreviewWindow *again = program.preview();
     QVERIFY(again);
     QTRY_COMPARE(again->view()->title(), QStringLiteral("Preview"));
+}
+
+void TestContainment::aPreviewThatTakesAllMemoryIsEnded()
+{
+    Builder program;
+    PreviewWindow *window = program.shownPreview(QStringLiteral(
+        "<script>setTimeout(function () { var kept = [];"
+        " for (;;) kept.push(new Array(1 << 20).fill(kept.length)); }, 200);</script>"));
+    QVERIFY(window);
+    const qint64 pid = window->view()->page()->renderProcessPid();
+    QVERIFY(pid > 0);
+    // What the page holds, looked at more often than the program does.
+    qint64 most = 0;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, [&most, pid] {
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        if (!status.open(QIODevice::ReadOnly))
+            return;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmData:"))
+                most = std::max(most, line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024);
+        }
+    });
+    watch.start(20);
+    QTRY_VERIFY_WITH_TIMEOUT(window->message().startsWith(QLatin1String("This preview was stopped: its page took more "
+                                                                          "than 1024 MiB of memory")),
+                             60000);
+    watch.stop();
+    QVERIFY2(most > PreviewWindow::pageMemoryCap / 2 && most <= PreviewWindow::pageMemoryCap,
+             qPrintable(QString::number(most >> 20) + QLatin1String(" MiB")));
+
+    // The builder takes a real key press at once.
+    program.js(QStringLiteral("document.myform.primarykey.focus()"));
+    QTest::keyClick(program.form->browser()->focusProxy(), Qt::Key_End);
+    QTest::keyClick(program.form->browser()->focusProxy(), Qt::Key_X);
+    QTRY_COMPARE(program.keyword(), program.typed + QLatin1Char('x'));
+    program.typed += QLatin1Char('x');
+    VERIFY_INTACT(program);
 }
 
 void TestContainment::builderPageGoesNowhere_data()
@@ -610,10 +650,11 @@ void TestContainment::previewsHaveOriginsOfTheirOwn()
 void TestContainment::aPreviewCannotHaveItsOwnPageServed()
 {
     // A hostile store posts to the service that served it, from a frame and
-    // from script, hoping to have a page of its own served there.
+    // from script, hoping to have a page of its own served there. Neither
+    // post leaves the page: a preview reaches nothing of this machine but
+    // its own document (and the service refuses what web pages post, as
+    // onlyTheProgramMayPost shows).
     Builder program;
-    QTest::ignoreMessage(QtInfoMsg, "refused a preview posted by a web page");
-    QTest::ignoreMessage(QtInfoMsg, "refused a preview posted by a web page");
     PreviewWindow *window = program.shownPreview(QStringLiteral(
         "<iframe name='target' id='target'></iframe>"
         "<form id='again' method='post' target='target'><input name='preview' value='served again'></form>"
@@ -625,8 +666,7 @@ void TestContainment::aPreviewCannotHaveItsOwnPageServed()
     QVERIFY(window);
     // The frame has its answer, and the fetch its own.
     QTRY_VERIFY(runScript(window->view()->page(), QStringLiteral("window.framed && window.status != 'none'")).toBool());
-    // Both reached the service and were refused; the preview still shows
-    // the store it was given.
+    // The preview still shows the store it was given.
     QCOMPARE(window->view()->title(), QStringLiteral("Preview"));
     QCOMPARE(window->message(), QString());
 }

@@ -480,7 +480,8 @@ void TestPreview::onlyTheProgramMayPost()
     QCOMPARE(answer.status, status);
     if (status == 200) {
         // Served in a sandbox: its origin is its own, not the service's.
-        QVERIFY2(answer.headers.contains("Content-Security-Policy: sandbox allow-scripts allow-forms allow-popups"),
+        QVERIFY2(answer.headers.contains("Content-Security-Policy: sandbox allow-scripts allow-forms allow-popups; "
+                                         "treat-as-public-address"),
                  answer.headers.join(" | ").constData());
         QVERIFY(answer.body.contains("<script>alert(1)</script>"));
     } else {
@@ -717,8 +718,7 @@ void TestPreview::keptPagesAnswerOnlyAtTheirAddress()
     const Answer page = get("GET", *held);
     QCOMPARE(page.status, 200);
     QVERIFY(page.body.contains("<b>held"));
-    QVERIFY(page.headers.contains("Content-Security-Policy: sandbox allow-scripts allow-forms allow-popups; "
-                                  "treat-as-public-address"));
+    QVERIFY(page.headers.contains(QByteArray("Content-Security-Policy: ") + PreviewService::pagePolicy));
     QVERIFY(page.headers.contains("Cache-Control: no-store"));
     QVERIFY(page.headers.contains("Referrer-Policy: no-referrer"));
 

@@ -10,8 +10,10 @@
 #include "application.h"
 #include "mainwindow.h"
 #include "pagefixture.h"
+#include "previewrequests.h"
 #include "previewservice.h"
 #include "previewwindow.h"
+#include "startupcheck.h"
 #include "storecode.h"
 #include "tlsstandin.h"
 
@@ -30,9 +32,20 @@ using namespace quendly;
 
 namespace {
 
-// Made before the engine starts, which reads the switch once.
+// Made before the engine starts, which reads its switches once: the
+// certificate it accepts, and the widget hosts on loopback that the program
+// lets previews reach, as it would those it was built with.
 QTemporaryDir *certificateFolder;
 ThrowAwayCertificate accepted, refused;
+struct StandInPorts
+{
+    quint16 drawing, empty, missing, refusedCertificate, nobody;
+} ports;
+
+QString loopback(quint16 port)
+{
+    return QStringLiteral("127.0.0.1:%1").arg(port);
+}
 
 // A widget that draws writes its listing where its script stands.
 QByteArray drawing(const QByteArray &what)
@@ -115,10 +128,12 @@ public:
         certificateFolder = new QTemporaryDir;
         accepted = ThrowAwayCertificate::make(certificateFolder->path(), QStringLiteral("serving.test"));
         refused = ThrowAwayCertificate::make(certificateFolder->path(), QStringLiteral("refused.test"));
+        ports = {freePort(), freePort(), freePort(), freePort(), freePort()};
+        appendEngineSwitches(previewEngineSwitches({loopback(ports.drawing), loopback(ports.empty),
+                                                    loopback(ports.missing), loopback(ports.refusedCertificate),
+                                                    loopback(ports.nobody)}));
         if (!accepted.certificate.isNull())
-            qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
-                    qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + " --ignore-certificate-errors-spki-list="
-                        + accepted.publicKeyHash());
+            appendEngineSwitches("--ignore-certificate-errors-spki-list=" + accepted.publicKeyHash());
     }
 
 private slots:
@@ -152,11 +167,11 @@ void TestWidgetStates::initTestCase()
 {
     if (accepted.certificate.isNull() || refused.certificate.isNull())
         QSKIP("needs openssl to make throw-away certificates (the test command installs it)");
-    m_drawing = std::make_unique<TlsStandIn>(accepted, drawingWidget);
-    m_empty = std::make_unique<TlsStandIn>(accepted, emptyWidget);
-    m_missing = std::make_unique<TlsStandIn>(accepted, missingWidget);
-    m_refusedCertificate = std::make_unique<TlsStandIn>(refused, drawingWidget);
-    m_nobody = QStringLiteral("127.0.0.1:%1").arg(freePort());
+    m_drawing = std::make_unique<TlsStandIn>(accepted, drawingWidget, ports.drawing);
+    m_empty = std::make_unique<TlsStandIn>(accepted, emptyWidget, ports.empty);
+    m_missing = std::make_unique<TlsStandIn>(accepted, missingWidget, ports.missing);
+    m_refusedCertificate = std::make_unique<TlsStandIn>(refused, drawingWidget, ports.refusedCertificate);
+    m_nobody = loopback(ports.nobody);
 }
 
 void TestWidgetStates::cleanupTestCase()

@@ -1,0 +1,204 @@
+// A preview page reaches nothing of this machine: a local service on another
+// loopback port answers every origin, yet the page can neither read it, post
+// to it nor open a WebSocket to it, by 127.0.0.1, localhost, [::1], the
+// machine's own name or a name that resolves to 127.0.0.1, and cannot tell
+// its open port from a closed one. The engine starts with the program's own
+// switches; the test maps one name to 127.0.0.1 with the engine's resolver
+// switch.
+#include "application.h"
+#include "pagefixture.h"
+#include "previewrequests.h"
+#include "previewwindow.h"
+#include "startupcheck.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QHostInfo>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QWebEngineView>
+
+using namespace quendly;
+
+namespace {
+
+// Answers every origin, every method and every preflight, and takes
+// WebSockets: a service that trusts whoever reaches it.
+class LocalService
+{
+public:
+    LocalService()
+    {
+        if (!m_server.listen(QHostAddress::Any))
+            qFatal("the local service cannot listen");
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection())
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
+        });
+    }
+
+    quint16 port() const { return m_server.serverPort(); }
+    QList<QByteArray> requests;
+
+private:
+    void answer(QTcpSocket *socket)
+    {
+        const QByteArray request = socket->readAll();
+        requests.append(request.left(request.indexOf(' ')) + ' ' + request.split(' ').value(1));
+        if (request.contains("Upgrade: websocket")) {
+            const qsizetype at = request.indexOf("Sec-WebSocket-Key: ") + 19;
+            const QByteArray key = request.mid(at, request.indexOf('\r', at) - at);
+            socket->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                          "Sec-WebSocket-Accept: "
+                          + QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11",
+                                                     QCryptographicHash::Sha1)
+                                .toBase64()
+                          + "\r\n\r\n");
+            return;
+        }
+        const QByteArray secret = "SECRET-FROM-LOCAL-SERVICE";
+        const bool preflight = request.startsWith("OPTIONS");
+        socket->write(QByteArray(preflight ? "HTTP/1.1 204 No Content" : "HTTP/1.1 200 OK")
+                      + "\r\nAccess-Control-Allow-Origin: *\r\nAccess-Control-Allow-Methods: *\r\n"
+                        "Access-Control-Allow-Headers: *\r\nContent-Type: text/html\r\nConnection: close\r\n"
+                        "Content-Length: "
+                      + QByteArray::number(preflight ? 0 : secret.size()) + "\r\n\r\n" + (preflight ? "" : secret));
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+};
+
+// Tries every way a page has to reach an address, for each name of this
+// machine at the open and the closed port, and records what the page could
+// tell of each in window.reach; window.reachDone once all have ended.
+QString probeStore(const QStringList &names, quint16 open, quint16 closed)
+{
+    QStringList hosts;
+    for (const QString &name : names)
+        hosts << QLatin1Char('\'') + name + QLatin1Char('\'');
+    return QStringLiteral(R"(<script>
+window.reach = {};
+var pending = 0;
+function note(what, result) { window.reach[what] = result; if (--pending === 0) window.reachDone = true; }
+function attempt(what, run) {
+  ++pending;
+  var settled = false;
+  var end = function (result) { if (!settled) { settled = true; note(what, result); } };
+  setTimeout(function () { end('no answer'); }, 8000);
+  try { run(end); } catch (e) { end('threw'); }
+}
+[%1].forEach(function (host) {
+  [['open', %2], ['closed', %3]].forEach(function (port) {
+    var base = 'http://' + host + ':' + port[1];
+    var key = host + ' ' + port[0] + ' ';
+    attempt(key + 'fetch', function (end) {
+      fetch(base + '/read').then(function (r) { return r.text(); }).then(function (t) { end('read ' + t); }, function () { end('error'); });
+    });
+    attempt(key + 'post', function (end) {
+      fetch(base + '/post', {method: 'POST', mode: 'no-cors', body: 'posted'}).then(function () { end('sent'); }, function () { end('error'); });
+    });
+    attempt(key + 'xhr', function (end) {
+      var x = new XMLHttpRequest(); x.open('GET', base + '/xhr');
+      x.onload = function () { end('read ' + x.responseText); }; x.onerror = function () { end('error'); }; x.send();
+    });
+    attempt(key + 'image', function (end) {
+      var i = new Image(); i.onload = function () { end('load'); }; i.onerror = function () { end('error'); }; i.src = base + '/image';
+    });
+    attempt(key + 'script', function (end) {
+      var s = document.createElement('script'); s.onload = function () { end('load'); }; s.onerror = function () { end('error'); };
+      s.src = base + '/script'; document.head.appendChild(s);
+    });
+    attempt(key + 'websocket', function (end) {
+      var w = new WebSocket('ws://' + host + ':' + port[1] + '/socket');
+      w.onopen = function () { end('open'); }; w.onerror = function () { end('error'); };
+    });
+    attempt(key + 'frame', function (end) {
+      var f = document.createElement('iframe'); f.name = 'f' + Math.random().toString(36).slice(2);
+      f.onload = function () { end('loaded'); }; f.src = base + '/frame'; document.body.appendChild(f);
+    });
+    attempt(key + 'form', function (end) {
+      var f = document.createElement('iframe'); f.name = 'g' + Math.random().toString(36).slice(2);
+      document.body.appendChild(f);
+      var form = document.createElement('form'); form.method = 'post'; form.action = base + '/form'; form.target = f.name;
+      var field = document.createElement('input'); field.name = 'posted'; field.value = 'yes'; form.appendChild(field);
+      document.body.appendChild(form); f.onload = function () { end('loaded'); }; form.submit();
+    });
+  });
+});
+</script>)")
+        .arg(hosts.join(QLatin1Char(',')))
+        .arg(open)
+        .arg(closed);
+}
+
+} // namespace
+
+class TestLocalReach : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void previewPagesReachNothingOfThisMachine();
+};
+
+void TestLocalReach::previewPagesReachNothingOfThisMachine()
+{
+    LocalService service;
+    const quint16 closed = freePort();
+    QStringList names = {QStringLiteral("127.0.0.1"), QStringLiteral("localhost"), QStringLiteral("[::1]"),
+                         QStringLiteral("mapped.test")};
+    // This machine's own name, where it resolves to one of its addresses.
+    const QHostInfo own = QHostInfo::fromName(QHostInfo::localHostName());
+    if (!own.addresses().isEmpty() && PreviewRequests::isLocal(own.addresses().first()))
+        names << QHostInfo::localHostName();
+
+    HostConfig config = HostConfig::configured();
+    config.page.previewHost = QStringLiteral("127.0.0.1:%1").arg(freePort());
+    Application program(config);
+    PreviewWindow *window = program.openPreview(
+        QUrl(QStringLiteral("http://%1/preview.php").arg(config.page.previewHost)),
+        "preview=" + probeStore(names, service.port(), closed).toUtf8().toPercentEncoding());
+    QVERIFY(window);
+    QTRY_VERIFY_WITH_TIMEOUT(runScript(window->view()->page(), QStringLiteral("!!window.reachDone")).toBool(), 30000);
+    const QVariantMap reach = runScript(window->view()->page(), QStringLiteral("window.reach")).toMap();
+    QCOMPARE(reach.size(), names.size() * 2 * 8);
+
+    // Nothing read, nothing sent, no socket open; and the open port looks
+    // exactly like the closed one.
+    for (auto it = reach.begin(); it != reach.end(); ++it) {
+        const QString result = it.value().toString();
+        QVERIFY2(!result.contains(QLatin1String("SECRET")) && result != QLatin1String("sent")
+                     && result != QLatin1String("open"),
+                 qPrintable(it.key() + QLatin1String(": ") + result));
+        if (it.key().contains(QLatin1String(" open "))) {
+            const QString twin = QString(it.key()).replace(QLatin1String(" open "), QLatin1String(" closed "));
+            QVERIFY2(reach.value(twin) == it.value(), qPrintable(it.key() + QLatin1String(": ") + result
+                                                                  + QLatin1String(" / closed: ")
+                                                                  + reach.value(twin).toString()));
+        }
+    }
+    // The service never answered the page: at most the engine asked it, in
+    // a preflight that carries nothing of the page's, whether it consents.
+    for (const QByteArray &request : std::as_const(service.requests))
+        QVERIFY2(request.startsWith("OPTIONS "), request.constData());
+}
+
+int main(int argc, char *argv[])
+{
+    prepareEngine();
+    appendEngineSwitches(previewEngineSwitches(widgetHostsOf(HostConfig::configured())));
+    // A name with a space cannot go through the environment's switches.
+    QList<QByteArray> engineArguments(argv, argv + argc);
+    engineArguments << "--webEngineArgs" << "--host-resolver-rules=MAP mapped.test 127.0.0.1";
+    QList<char *> engineArgv;
+    for (QByteArray &argument : engineArguments)
+        engineArgv.append(argument.data());
+    int engineArgc = int(engineArgv.size());
+    QApplication app(engineArgc, engineArgv.data());
+    TestLocalReach test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_localreach.moc"
