@@ -16,6 +16,7 @@ QAccessible::Role roleOf(AccessibleControl::Kind kind)
     case AccessibleControl::Kind::Link: return QAccessible::Link;
     case AccessibleControl::Kind::Group: return QAccessible::Grouping;
     case AccessibleControl::Kind::Decoration: return QAccessible::NoRole;
+    case AccessibleControl::Kind::Notification: return QAccessible::Notification;
     }
     return QAccessible::NoRole;
 }
@@ -99,8 +100,10 @@ QAccessibleInterface *AccessibleControl::create(const QString &className, QObjec
     // objects among them, some while they are being made or taken down: the
     // class name, which Qt has read already, says whether the object is ours
     // before anything is asked of it.
-    if (className == QLatin1String("quendly::MainWindow"))
+    if (className == QLatin1String("quendly::MainWindow") || className == QLatin1String("quendly::PreviewWindow"))
         return new AccessibleControl(static_cast<QWidget *>(object), Kind::Frame);
+    if (className == QLatin1String("quendly::Announcer"))
+        return new AccessibleControl(static_cast<QWidget *>(object), Kind::Notification);
     if (className == QLatin1String("quendly::BannerPicture"))
         return new AccessibleControl(static_cast<QWidget *>(object), Kind::Link);
     if (className != QLatin1String("QFrame") && className != QLatin1String("QLabel"))

@@ -5,13 +5,14 @@
 namespace quendly {
 
 // What assistive technology is told of the window's own controls where
-// Qt's default would mislead: the window is a frame, the banner a link that
+// Qt's default would mislead: the window and each preview window are
+// frames, the banner a link that
 // can be pressed, the About panel a named group, and its rule and empty
-// notice are left out.
+// notice are left out; the announcer is a notification.
 class AccessibleControl final : public QAccessibleWidget
 {
 public:
-    enum class Kind { Frame, Link, Group, Decoration };
+    enum class Kind { Frame, Link, Group, Decoration, Notification };
 
     AccessibleControl(QWidget *widget, Kind kind);
 

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QRandomGenerator>
+#include <QTimer>
 
 namespace quendly {
 
@@ -125,7 +126,7 @@ PreviewService *Application::privateService(const QHostAddress &address, QString
     return m_service.get();
 }
 
-PreviewWindow *Application::openPreview(const QUrl &action, const QByteArray &formBody)
+PreviewWindow *Application::openPreview(const QUrl &action, const QByteArray &formBody, const QString &keyword)
 {
     // The builder page posts only to the preview host it was composed with.
     const QUrl expected(QStringLiteral("http://%1/preview.php").arg(m_config.page.previewHost));
@@ -145,21 +146,22 @@ PreviewWindow *Application::openPreview(const QUrl &action, const QByteArray &fo
             if (m_mainWindow)
                 m_mainWindow->showNotice(tr("The preview opened in your browser, where it can be seen for %1 minutes.")
                                              .arg(PreviewService::keptPageLifetime.count()),
-                                         tr("Show previews in Quendly"), [this, action, formBody] {
+                                         tr("Show previews in Quendly"), [this, action, formBody, keyword] {
                                              setPreviewsInBrowser(false);
-                                             openPreview(action, formBody);
+                                             openPreview(action, formBody, keyword);
                                          });
             return nullptr;
         }
         // The window says why the preview cannot be had.
         qCWarning(lcHost).noquote() << "the preview cannot go to the browser:" << why;
     }
-    return openPreviewWindow(action, formBody);
+    return openPreviewWindow(action, formBody, keyword);
 }
 
-PreviewWindow *Application::openPreviewWindow(const QUrl &action, const QByteArray &formBody)
+PreviewWindow *Application::openPreviewWindow(const QUrl &action, const QByteArray &formBody, const QString &keyword)
 {
     auto *window = new PreviewWindow(widgetHostsOf(m_config));
+    window->setStoreName(keyword);
     window->setAlwaysInBrowser(previewsInBrowser());
     connect(window, &PreviewWindow::alwaysInBrowserChanged, this, &Application::setPreviewsInBrowser);
     // The page is kept for the browser while its window is open.
@@ -179,6 +181,12 @@ PreviewWindow *Application::openPreviewWindow(const QUrl &action, const QByteArr
     connect(window, &QObject::destroyed, this, [this, kept] {
         if (m_service && !kept->path.isEmpty())
             m_service->forgetPage(kept->path);
+        // The keyboard goes back to the builder when the window that had it
+        // closes, also where no window manager gives it back.
+        QTimer::singleShot(0, this, [this] {
+            if (m_mainWindow && !QApplication::activeWindow())
+                m_mainWindow->activateWindow();
+        });
     });
     m_previewWindows.removeAll(nullptr);
     m_previewWindows.append(window);
@@ -203,6 +211,10 @@ PreviewWindow *Application::openPreviewWindow(const QUrl &action, const QByteArr
                                 .arg(address.toString(), why));
     }
     window->show();
+    // The user asked for it: it takes the keyboard, also where no window
+    // manager gives it (the page inside takes the focus once it has loaded).
+    window->raise();
+    window->activateWindow();
     emit previewOpened(window);
     return window;
 }

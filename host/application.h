@@ -73,7 +73,8 @@ public:
     // answers, on a port of its own, only to requests that carry its key.
     // With "Always open previews in my browser" chosen, the page opens in
     // the desktop's default browser instead, and no window (null).
-    PreviewWindow *openPreview(const QUrl &action, const QByteArray &formBody);
+    // The window is named after the store's keyword.
+    PreviewWindow *openPreview(const QUrl &action, const QByteArray &formBody, const QString &keyword = {});
 
     // The remembered choice "Always open previews in my browser" (off unless
     // the user chose it), kept in the program's settings.
@@ -94,7 +95,7 @@ private:
     };
 
     MainWindow *createMainWindow();
-    PreviewWindow *openPreviewWindow(const QUrl &action, const QByteArray &formBody);
+    PreviewWindow *openPreviewWindow(const QUrl &action, const QByteArray &formBody, const QString &keyword);
     // Keeps the page of a preview for the default browser, for `lifetime`
     // (zero: until it is forgotten); nothing, with the reason in `why`, when
     // the private service cannot listen or the body holds no preview.

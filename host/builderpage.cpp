@@ -34,6 +34,7 @@ BuilderPage::BuilderPage(QObject *parent)
     connect(bridge, &PageBridge::focusLeavingPage, this, &BuilderPage::focusLeaving);
     connect(bridge, &PageBridge::userIdsUsed, this, &BuilderPage::idsUsed);
     connect(bridge, &PageBridge::previewFormSubmitted, this, &BuilderPage::previewRequested);
+    connect(bridge, &PageBridge::announcementRequested, this, &BuilderPage::announcementRequested);
 }
 
 BuilderPage::~BuilderPage()
@@ -92,7 +93,12 @@ void BuilderPage::javaScriptAlert(const QUrl &, const QString &message)
         m_alertHandler(message);
         return;
     }
-    QMessageBox::warning(QWebEngineView::forPage(this), QStringLiteral("Quendly"), message);
+    const QPointer<QWidget> view = QWebEngineView::forPage(this);
+    QMessageBox::warning(view, QStringLiteral("Quendly"), message);
+    // The keyboard goes back to the page, where its script has put the
+    // focus, also where no window manager gives it back.
+    if (view)
+        view->window()->activateWindow();
 }
 
 void BuilderPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,

@@ -48,9 +48,11 @@ signals:
     void focusLeaving(bool forward);
     // The preview form was posted: `formBody` is the form as the engine
     // would send it to `action`.
-    void previewRequested(const QUrl &action, const QByteArray &formBody);
+    void previewRequested(const QUrl &action, const QByteArray &formBody, const QString &keyword);
     // Code was generated with these of the user's own IDs and countries.
     void idsUsed(const QVariantMap &ids);
+    // Something a screen reader is to be told that the engine does not tell it.
+    void announcementRequested(const QString &message);
     // The page, or a link or form in it, tried to take it to `url`; it stays.
     void navigationRefused(const QUrl &url);
 

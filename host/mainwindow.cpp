@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "announcer.h"
 #include "bannerpicture.h"
 #include "builderpage.h"
 #include "commandbutton.h"
@@ -108,6 +109,7 @@ MainWindow::MainWindow(const HostConfig &config)
     connect(m_browser, &WebBrowser::writeFailed, this, &MainWindow::pageLost);
     connect(m_browser->builderPage(), &BuilderPage::previewRequested, this, &MainWindow::previewRequested);
     connect(m_browser->builderPage(), &BuilderPage::idsUsed, this, &MainWindow::idsUsed);
+    connect(m_browser->builderPage(), &BuilderPage::announcementRequested, m_announcer, &Announcer::announce);
 }
 
 void MainWindow::setAlertHandler(std::function<void(const QString &message)> handler)
@@ -208,6 +210,7 @@ void MainWindow::createControls()
     m_banner->setCursor(m_handCursor);
 
     m_noticeBar = new NoticeBar(this);
+    m_announcer = new Announcer(this);
 }
 
 void MainWindow::createAboutPanel()

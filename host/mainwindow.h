@@ -14,6 +14,7 @@ class QPushButton;
 
 namespace quendly {
 
+class Announcer;
 class BannerPicture;
 class NoticeBar;
 class WebBrowser;
@@ -81,7 +82,7 @@ signals:
     // "Build a new Store": the program is to replace this window with a fresh one.
     void newStoreRequested();
     // The builder page's preview form was posted.
-    void previewRequested(const QUrl &action, const QByteArray &formBody);
+    void previewRequested(const QUrl &action, const QByteArray &formBody, const QString &keyword);
     // The page generated code with these of the user's own IDs.
     void idsUsed(const QVariantMap &ids);
     // The page is gone: it could not be written, or its render process
@@ -120,6 +121,7 @@ private:
     BannerPicture *m_banner;
     WebBrowser *m_browser;
     NoticeBar *m_noticeBar;
+    Announcer *m_announcer;
 };
 
 } // namespace quendly

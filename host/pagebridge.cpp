@@ -26,9 +26,14 @@ void PageBridge::idsUsed(const QVariantMap &ids)
         emit userIdsUsed(ids);
 }
 
-void PageBridge::previewSubmitted(const QString &action, const QString &formBody)
+void PageBridge::previewSubmitted(const QString &action, const QString &formBody, const QString &keyword)
 {
-    emit previewFormSubmitted(QUrl(action, QUrl::StrictMode), formBody.toUtf8());
+    emit previewFormSubmitted(QUrl(action, QUrl::StrictMode), formBody.toUtf8(), keyword.left(200));
+}
+
+void PageBridge::announce(const QString &message)
+{
+    emit announcementRequested(message);
 }
 
 } // namespace quendly

@@ -23,7 +23,8 @@ public:
 
     Q_INVOKABLE void focusLeaving(bool forward);
     Q_INVOKABLE void idsUsed(const QVariantMap &ids);
-    Q_INVOKABLE void previewSubmitted(const QString &action, const QString &formBody);
+    Q_INVOKABLE void previewSubmitted(const QString &action, const QString &formBody, const QString &keyword);
+    Q_INVOKABLE void announce(const QString &message);
 
 signals:
     // Tab (`forward`) or Shift+Tab left the page's last or first control.
@@ -31,8 +32,11 @@ signals:
     // Code was generated with these of the user's own IDs and countries.
     void userIdsUsed(const QVariantMap &ids);
     // The preview form is being posted to `action` with this body, as the
-    // engine sends it.
-    void previewFormSubmitted(const QUrl &action, const QByteArray &formBody);
+    // engine sends it, for the store of this keyword.
+    void previewFormSubmitted(const QUrl &action, const QByteArray &formBody, const QString &keyword);
+    // A change the page shows, or does not show, that the engine does not
+    // report to a screen reader.
+    void announcementRequested(const QString &message);
 
 private:
     QWebChannel *m_channel;

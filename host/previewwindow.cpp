@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -92,7 +93,7 @@ PreviewWindow::PreviewWindow(const QStringList &widgetHosts, QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose);
     // Nothing else is left running for a window the user closes last.
     setAttribute(Qt::WA_QuitOnClose, false);
-    setWindowTitle(QStringLiteral("Quendly"));
+    setStoreName({});
     m_view->setPage(new PreviewWebPage(m_profile.get(), m_view, this));
     m_message->setWordWrap(true);
     m_message->setAlignment(Qt::AlignCenter);
@@ -129,7 +130,9 @@ PreviewWindow::PreviewWindow(const QStringList &widgetHosts, QWidget *parent)
     m_stack->addWidget(m_view);
     m_stack->addWidget(m_message);
     resize(800, 600);
-    connect(m_view, &QWebEngineView::titleChanged, this, &QWidget::setWindowTitle);
+    // Closed from the keyboard as a browser's window is, with or without a
+    // window manager's own keys.
+    new QShortcut(QKeySequence::Close, this, this, &QWidget::close, Qt::WindowShortcut);
     // A service that cannot be reached gets the engine's error page, which
     // says nothing of the preview: the window says it in one line instead.
     // A service that answers with an error status shows its own page.
@@ -147,6 +150,8 @@ PreviewWindow::PreviewWindow(const QStringList &widgetHosts, QWidget *parent)
     connect(m_view->page(), &QWebEnginePage::loadFinished, this, [this](bool ok) {
         if (!ok || m_stack->currentWidget() != m_view)
             return;
+        // A reader starts reading the page: the focus goes into it.
+        m_view->setFocus();
         m_summary->setText(tr("Checking what each widget shows…"));
         m_stateReads = 0;
         m_stateReader->start();
@@ -208,6 +213,12 @@ void PreviewWindow::post(const QUrl &action, const QByteArray &formBody,
     m_posted = action;
     m_profile->requests()->setDocument(action);
     m_view->load(request);
+}
+
+void PreviewWindow::setStoreName(const QString &keyword)
+{
+    const QString name = keyword.simplified();
+    setWindowTitle(name.isEmpty() ? tr("Preview") : tr("Preview \u2014 %1").arg(name));
 }
 
 QString PreviewWindow::summary() const

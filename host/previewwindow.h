@@ -52,6 +52,8 @@ public:
     // page has said (for example "eBay: shown · Amazon (US): the service
     // answered but showed nothing").
     QString summary() const;
+    // Names the window after its store: "Preview — keyword".
+    void setStoreName(const QString &keyword);
     // Sets the remembered choice shown in the window, without saying so.
     void setAlwaysInBrowser(bool always);
 

@@ -4,13 +4,19 @@
 #include "hostscripts.h"
 #include "logging.h"
 
+#include <QAccessible>
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QMenu>
 #include <QPointer>
+#include <QTimer>
 #include <QWebEngineScript>
 
 namespace quendly {
 namespace {
+
+// Long enough for the engine to have reported the document's focus.
+constexpr std::chrono::milliseconds refocusDelay{150};
 
 const QUrl &blankDocument()
 {
@@ -101,6 +107,28 @@ WebBrowser::~WebBrowser()
     m_closing = true;
     // The page must go before the view it renders into.
     delete m_page;
+}
+
+void WebBrowser::childEvent(QChildEvent *event)
+{
+    QWebEngineView::childEvent(event);
+    // Engine workaround, checked on Qt 6.4.2: the keyboard goes to the render
+    // widget, a child made and remade by the engine.
+    if (event->added() && event->child()->isWidgetType())
+        event->child()->installEventFilter(this);
+}
+
+bool WebBrowser::eventFilter(QObject *watched, QEvent *event)
+{
+    // The page has the keyboard again: what has the focus in it is reported
+    // once more, after the engine's report of the document (refocus.js).
+    // Only when a reader is listening, and after the engine has settled.
+    if (event->type() == QEvent::FocusIn && QAccessible::isActive()) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::MouseFocusReason && reason != Qt::PopupFocusReason)
+            QTimer::singleShot(refocusDelay, m_page, [page = m_page] { runHostScript(page, "refocus"); });
+    }
+    return QWebEngineView::eventFilter(watched, event);
 }
 
 void WebBrowser::contextMenuEvent(QContextMenuEvent *event)

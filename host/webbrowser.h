@@ -46,6 +46,8 @@ signals:
 protected:
     // Editing only: the page cannot be reloaded, left, saved or looked into.
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void childEvent(QChildEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void sendWrite();

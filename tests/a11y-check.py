@@ -42,10 +42,50 @@ def wait_for(find, what, seconds=30):
             found = None
         if found:
             return found
-        time.sleep(0.2)
+        pump(0.2)
     failures.append("timed out waiting for " + what)
     say("FAILED: timed out waiting for " + what)
     return None
+
+
+# What a reader is told, besides the tree: each notification that shows, as
+# a reader receives it.
+heard = []
+
+
+def on_showing(event):
+    try:
+        if event.detail1 and event.source.getRoleName() == "notification":
+            heard.append(event.source.name)
+    except Exception:
+        pass
+
+
+# And where each focus event puts the reader: the last one is where it stays.
+focus_events = []
+
+
+def on_focus(event):
+    try:
+        if event.detail1:
+            focus_events.append((event.source.getRoleName(), event.source.name))
+    except Exception:
+        pass
+
+
+pyatspi.Registry.registerEventListener(on_showing, "object:state-changed:showing")
+pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+
+
+def pump(seconds):
+    """Lets the events that arrived reach the listeners."""
+    from gi.repository import GLib
+    context = GLib.MainContext.default()
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        while context.iteration(False):
+            pass
+        time.sleep(0.05)
 
 
 def nodes(node, depth=0):
@@ -97,6 +137,14 @@ def ancestors(node):
 CONTROLS = {"push button", "combo box", "text", "entry", "password text", "link", "check box", "radio button"}
 
 
+def matches(name, expected):
+    """A name ending in "…" stands for a caption followed by a list's chosen
+    entry, whatever it is."""
+    if expected.endswith("\u2026"):
+        return name.startswith(expected[:-1]) and len(name) > len(expected) - 1
+    return name == expected
+
+
 def verify_named(app, state):
     """Every visible control has a role and a name."""
     seen = []
@@ -126,12 +174,12 @@ process = subprocess.Popen([program], env=environment, stderr=subprocess.DEVNULL
 
 def key(*names):
     subprocess.run(["xdotool", "key", "--delay", "60"] + list(names), check=True)
-    time.sleep(0.5)
+    pump(0.5)
 
 
 def typed(text):
     subprocess.run(["xdotool", "type", "--delay", "30", text], check=True)
-    time.sleep(0.4)
+    pump(0.4)
 
 
 try:
@@ -141,8 +189,8 @@ try:
         raise SystemExit(1)
     frame = wait_for(lambda: next((c for c in app if c and c.getRoleName() == "frame" and c.name.startswith("Quendly")),
                                   None), "the main window as a frame")
-    wait_for(lambda: next((n for n in nodes(app) if n.getRoleName() == "combo box" and n.name == "Type of Store:"),
-                          None), "the builder page's fields")
+    wait_for(lambda: next((n for n in nodes(app) if n.getRoleName() == "combo box"
+                           and n.name == "Type of Store: Amazon Store"), None), "the builder page's fields")
     window = subprocess.run(["xdotool", "search", "--sync", "--name", "Quendly  \\(V:2.3\\)"], capture_output=True,
                             text=True).stdout.split()
     subprocess.run(["xdotool", "windowfocus", "--sync", window[0]], check=True)
@@ -150,18 +198,21 @@ try:
 
     # Just started.
     started = verify_named(app, "just started")
-    for role, name in [("combo box", "Type of Store:"), ("text", "Primary Keyword:"), ("combo box", "Ebay Country:"),
-                       ("text", "Ebay Campaign ID:"), ("combo box", "Ebay Category:"), ("combo box", "Amazon Country:"),
-                       ("text", "Amazon Associate ID:"), ("combo box", "Amazon Category:"),
+    # A list is named by its caption and its chosen entry, which is what a
+    # reader speaks of it.
+    for role, name in [("combo box", "Type of Store: Amazon Store"), ("text", "Primary Keyword:"),
+                       ("combo box", "Ebay Country: \u2026"), ("text", "Ebay Campaign ID:"),
+                       ("combo box", "Ebay Category: \u2026"), ("combo box", "Amazon Country: United States"),
+                       ("text", "Amazon Associate ID:"), ("combo box", "Amazon Category: \u2026"),
                        ("push button", "Generate HTML Code"), ("push button", "Build a new Store"),
                        ("push button", "About"), ("push button", "Ready-Made Money Makers"),
                        ("push button", "Special Offer"),
                        ("link", "Quendly \u2014 Your online store on Facebook in minutes \u2014 eBay + Amazon")]:
-        check((role, name) in started, "just started: no %s named %r" % (role, name))
+        check(any(r == role and matches(n, name) for r, n in started), "just started: no %s named %r" % (role, name))
     # The page keeps one category list of each kind shown; the rest, and their
     # entries, are hidden from assistive technology too.
-    for name in ("Ebay Category:", "Amazon Category:"):
-        lists = [n for n in nodes(app) if n.getRoleName() == "combo box" and n.name == name]
+    for name in ("Ebay Category: \u2026", "Amazon Category: \u2026"):
+        lists = [n for n in nodes(app) if n.getRoleName() == "combo box" and matches(n.name, name)]
         check(len(lists) == 1, "just started: %d lists named %r in the tree" % (len(lists), name))
     banner = next(n for n in nodes(app) if n.getRoleName() == "link")
     actions = banner.queryAction()
@@ -173,7 +224,7 @@ try:
         name, role = (node.name, node.getRoleName()) if node else ("", "")
         say("%-44s -> %s %r" % (what, role, name))
         if expect_name is not None:
-            check(name == expect_name, "after %s the focus is on %r, not %r" % (what, name, expect_name))
+            check(matches(name, expect_name), "after %s the focus is on %r, not %r" % (what, name, expect_name))
         if expect_role is not None:
             check(role == expect_role, "after %s the focus is on a %s, not a %s" % (what, role, expect_role))
         return node
@@ -187,29 +238,30 @@ try:
         (["Tab"], "Tab", "About", None),
         (["Tab"], "Tab", "Ready-Made Money Makers", None),
         (["Tab"], "Tab", "Special Offer", None),
-        (["Tab"], "Tab into the page", "Type of Store:", "combo box"),
-        (["Down"], "Down: another store type", "Type of Store:", None),
+        (["Tab"], "Tab into the page", "Type of Store: Amazon Store", "combo box"),
+        (["Down"], "Down: another store type", "Type of Store: Ebay-Amazon Stores", None),
         (["Tab"], "Tab", "Primary Keyword:", "text"),
         ("silver ring", "type the keyword", "Primary Keyword:", None),
-        (["Tab"], "Tab", "Ebay Country:", "combo box"),
+        (["Tab"], "Tab", "Ebay Country: \u2026", "combo box"),
         (["Tab"], "Tab", "Ebay Campaign ID:", "text"),
         ("5550001111", "type the campaign ID", "Ebay Campaign ID:", None),
-        (["Tab"], "Tab", "Ebay Category:", "combo box"),
-        (["Down"], "Down: a category", "Ebay Category:", None),
-        (["Tab"], "Tab", "Amazon Country:", "combo box"),
+        (["Tab"], "Tab", "Ebay Category: \u2026", "combo box"),
+        (["Down"], "Down: a category", "Ebay Category: \u2026", None),
+        (["Tab"], "Tab", "Amazon Country: United States", "combo box"),
         (["Tab"], "Tab", "Amazon Associate ID:", "text"),
         ("mystore-21", "type the associate ID", "Amazon Associate ID:", None),
-        (["Tab"], "Tab", "Amazon Category:", "combo box"),
-        (["Down"], "Down: a category", "Amazon Category:", None),
+        (["Tab"], "Tab", "Amazon Category: \u2026", "combo box"),
+        (["Down"], "Down: a category", "Amazon Category: \u2026", None),
         (["Tab"], "Tab", "Generate HTML Code", "push button"),
-        (["Return"], "Return: Generate", "HTML Code Generated Successfully", None),
+        (["Return"], "Return: Generate", "Generated HTML code", "text"),
         (["Tab"], "Tab", "Copy this Code", "push button"),
         # The page selects the code it copied.
-        (["Return"], "Return: Copy", "HTML Code Generated Successfully", None),
+        (["Return"], "Return: Copy", "Generated HTML code", None),
         (["Tab"], "Tab", "Copy this Code", "push button"),
         (["Tab"], "Tab", "Preview", "push button"),
+        (["Return"], "Return: Preview", None, None),
         (["Tab"], "Tab", "Close", "push button"),
-        (["Return"], "Return: Close", "Generate HTML Code", "push button"),
+        (["Escape"], "Escape: the code window closes", "Generate HTML Code", "push button"),
         (["Tab"], "Tab out of the page", BANNER, "link"),
         (["Tab"], "Tab", "Build a new Store", None),
         (["Tab"], "Tab", "About", None),
@@ -218,18 +270,82 @@ try:
         (["shift+Tab"], "Shift+Tab", "Build a new Store", None),
         (["shift+Tab"], "Shift+Tab", BANNER, "link"),
     ]
+
+    def text_of(node):
+        try:
+            text = node.queryText()
+            return text.getText(0, text.characterCount)
+        except Exception:
+            return ""
+
+    previous = None
     for keys, what, name, role in walk:
+        told = len(heard)
         if isinstance(keys, str):
             key("ctrl+a")
             typed(keys)
         elif keys:
             key(*keys)
+        if what == "Return: Preview":
+            # A window named after its store, with the focus in its page, so
+            # that a reader starts reading the page.
+            preview = wait_for(lambda: next((c for c in app if c and c.name == "Preview \u2014 silver ring"), None),
+                               "a preview window named after its store")
+            if preview is not None:
+                check(preview.getRoleName() == "frame", "the preview window is a %s, not a frame" % preview.getRoleName())
+                inside = wait_for(lambda: next((n for n in nodes(preview) if n.getRoleName() == "document web"
+                                                and (n.getState().contains(pyatspi.STATE_FOCUSED)
+                                                     or any(d.getState().contains(pyatspi.STATE_FOCUSED)
+                                                            for d in nodes(n)))), None),
+                                  "the focus in the preview's page")
+                say("%-44s -> %s" % (what, "focus in the preview's page" if inside else "no focus in the page"))
+            # Closed from the keyboard, the builder has it back, and the reader
+            # is told where the focus is, with no window manager to help.
+            moved = len(focus_events)
+            key("ctrl+w")
+            wait_for(lambda: focus_events[moved:] and focus_events[-1] == ("push button", "Preview"),
+                     "the focus told on Preview after the preview closed", 5)
+            say("%-44s -> told %r" % ("Ctrl+W: the preview closes", focus_events[moved:]))
+            continue
         node = step(what, name, role)
+        if what == "Tab into the page":
+            # The engine reports the document's focus after the control's;
+            # the control is reported again, so that the reader stays on it.
+            wait_for(lambda: focus_events and focus_events[-1][0] != "document web", "the focus told last on a control", 3)
+            say("%-44s -> told %r" % ("", focus_events[-3:]))
+            check(focus_events[-1:] == [("combo box", "Type of Store: Amazon Store")],
+                  "Tab into the page leaves the reader on %r" % (focus_events[-1:],))
+        if isinstance(keys, str) and node is not None:
+            # The engine reports every text's attributes as one empty run,
+            # after which a reader drops the text's last character: the
+            # field's description carries its whole value.
+            check(node.description == keys, "%s: the field is described as %r" % (what, node.description))
+        if what.startswith("Down") and node is not None and previous is not None:
+            # The engine sends nothing when a closed list changes, and a
+            # reader does not speak a list's new name: the new entry is told
+            # once, as a notification.
+            check(node.name != previous, "%s: the list's name stayed %r" % (what, node.name))
+            entry = node.name[len(previous.split(": ")[0]) + 2:]
+            wait_for(lambda: heard[told:], "the new entry told after " + what, 5)
+            say("%-44s -> told %r" % ("", heard[told:]))
+            check(heard[told:] == [entry], "%s: told %r, not once %r" % (what, heard[told:], entry))
+        previous = node.name if node is not None else None
         if what == "Return: Generate":
             dialogs = [a for a in ancestors(node) if a.getRoleName() == "dialog"] if node else []
             check(bool(dialogs) and dialogs[0].name == "HTML Code Generated Successfully",
                   "the code window is not a dialog named by its heading around the focus")
+            instruction = "Copy and Paste the following code into Facebook"
+            check(node is not None and node.description.startswith(instruction),
+                  "the code is not described by the instruction: %r" % (node.description if node else None))
+            if dialogs:
+                again = [n for n in nodes(dialogs[0]) if n is not node and instruction in n.name + text_of(n)]
+                check(not again, "the instruction is in the dialog's text too, and would be read twice")
             verify_named(app, "code window shown")
+        elif what == "Return: Copy":
+            # The page shows nothing when it copies: a reader is told.
+            wait_for(lambda: heard[told:], "a message that the code was copied", 5)
+            say("%-44s -> told %r" % ("", heard[told:]))
+            check(heard[told:] == ["The code was copied."], "Return: Copy told %r" % (heard[told:],))
         elif what == "Return: About":
             panel = next((n for n in nodes(app) if n.getRoleName() == "panel" and showing(n)), None)
             check(panel is not None and panel.name == "About this Software", "the About panel is not a named group")

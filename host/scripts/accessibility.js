@@ -1,6 +1,7 @@
 // What assistive technology needs of the builder page and the page's text
-// does not say: each field named by the caption in its row, the code window
-// a dialog named by its heading, whatever the page hides hidden from
+// does not say: each field named by the caption in its row (a list with its
+// chosen entry, a text field described by its value), the code window a
+// dialog named by its heading that Escape closes, whatever the page hides hidden from
 // assistive technology too, and the focus taken into the code window when it
 // opens and back to "Generate HTML Code" when it closes. Runs in the host's
 // own world after every write and keeps this right as the page's script
@@ -16,27 +17,86 @@
         return element.id;
     };
 
+    // Engine workaround, checked on Qt 6.4.2: what a reader hears of a field.
+    // The engine gives a list no value that a reader reads, and reports
+    // every text's attributes as one empty run, after which a reader drops
+    // a text's last character. So a list's name carries its chosen entry
+    // ("Type of Store: Amazon Store"), and a text field is described by its
+    // whole value, both kept in step with the field.
+    var describe = function (f) {
+        var value = document.createElement("span");
+        value.id = idOf(f) + "-value";
+        value.hidden = true;
+        f.parentNode.insertBefore(value, f.nextSibling);
+        f.setAttribute("aria-describedby", value.id);
+        return function () { value.textContent = f.value; };
+    };
+    var nameWithChoice = function (f, caption) {
+        return function () {
+            var chosen = f.options[f.selectedIndex];
+            f.setAttribute("aria-label", caption + (chosen ? " " + chosen.text.trim() : ""));
+        };
+    };
     // Rows of two cells: the caption, and the fields it names.
     Array.prototype.forEach.call(form.querySelectorAll("tr"), function (row) {
         if (row.cells.length !== 2)
             return;
         var fields = row.cells[1].querySelectorAll("input[type=text], select, textarea");
-        if (!fields.length || !row.cells[0].textContent.trim())
+        var text = row.cells[0].textContent.replace(/\s+/g, " ").trim();
+        if (!fields.length || !text)
             return;
         var caption = idOf(row.cells[0]);
-        Array.prototype.forEach.call(fields, function (f) { f.setAttribute("aria-labelledby", caption); });
+        Array.prototype.forEach.call(fields, function (f) {
+            var keep;
+            if (f.tagName === "SELECT") {
+                keep = nameWithChoice(f, text);
+            } else {
+                f.setAttribute("aria-labelledby", caption);
+                keep = describe(f);
+            }
+            keep();
+            f.addEventListener("input", keep);
+            f.addEventListener("change", keep);
+            // The page's own script sets fields too (kept IDs, a new store).
+            f.addEventListener("focus", keep);
+            // The engine reports no change of a closed list's entry, and a
+            // reader does not speak a list's new name: the host says it.
+            if (f.tagName === "SELECT") {
+                f.addEventListener("change", function () {
+                    var chosen = f.options[f.selectedIndex];
+                    if (chosen && document.activeElement === f)
+                        quendlyHost.announce(chosen.text.trim());
+                });
+            }
+        });
     });
 
     var heading = codeWindow.querySelector("b");
     var paragraphs = codeWindow.querySelectorAll("p");
     var code = field("GeneratedCode");
     codeWindow.setAttribute("role", "dialog");
-    if (heading) {
+    if (heading)
         codeWindow.setAttribute("aria-labelledby", idOf(heading));
-        code.setAttribute("aria-labelledby", idOf(heading));
-    }
-    if (paragraphs.length > 1)
+    // The code is named for what it is; the instruction above it describes
+    // it, and is not read a second time as the dialog's own text.
+    code.setAttribute("aria-label", "Generated HTML code");
+    if (paragraphs.length > 1) {
         code.setAttribute("aria-describedby", idOf(paragraphs[1]));
+        paragraphs[1].setAttribute("aria-hidden", "true");
+    }
+    // "Copy this Code" says nothing on screen; a reader is told, each time.
+    window.addEventListener("copy", function () {
+        if (codeWindow.contains(document.activeElement) && codeWindow.style.visibility !== "hidden")
+            quendlyHost.announce("The code was copied.");
+    });
+    // Escape closes the code window as its Close button does.
+    codeWindow.addEventListener("keydown", function (event) {
+        var close = field("CB");
+        if (event.key === "Escape" && close && codeWindow.style.visibility !== "hidden") {
+            event.preventDefault();
+            close.click();
+        }
+    });
 
     // The parts the page shows and hides by their visibility.
     var toggled = ["codewindow", "country", "amazoncountry", "uscat", "ukcat", "cacat", "aucat", "usamzcat",

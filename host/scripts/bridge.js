@@ -23,6 +23,7 @@
     window.quendlyHost = {
         focusLeaving: method("focusLeaving"),
         idsUsed: method("idsUsed"),
-        previewSubmitted: method("previewSubmitted")
+        previewSubmitted: method("previewSubmitted"),
+        announce: method("announce")
     };
 })

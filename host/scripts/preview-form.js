@@ -1,7 +1,8 @@
 // The preview form's post, taken as the page submits it: the engine builds
 // the form's entries and hands them to `formdata` listeners before it
 // sends them, so the host gets the body exactly as the engine would post it
-// (line breaks as CR LF, UTF-8) and opens the preview itself. Runs in the
+// (line breaks as CR LF, UTF-8) and opens the preview itself, named after
+// the store's keyword. Runs in the
 // host's world, so nothing the page defines takes part.
 (function () {
     var form = document.querySelector("form[name=previewform]");
@@ -10,6 +11,8 @@
         event.formData.forEach(function (value, name) {
             body.append(name, String(value).replace(/\r\n|\r|\n/g, "\r\n"));
         });
-        quendlyHost.previewSubmitted(form.action, body.toString());
+        var keyword = document.querySelector("form[name=myform]");
+        keyword = keyword && keyword.elements.namedItem("primarykey");
+        quendlyHost.previewSubmitted(form.action, body.toString(), keyword ? String(keyword.value) : "");
     });
 })
