@@ -165,9 +165,10 @@ PreviewWindow::PreviewWindow(const QStringList &widgetHosts, QWidget *parent)
             [this](QWebEnginePage::RenderProcessTerminationStatus status) {
                 if (status == QWebEnginePage::NormalTerminationStatus)
                     return;
-                // The cap ends the process as it asks for more: the last look
-                // at it was at most one interval's allocations short of it.
-                if (m_memorySeen >= pageMemoryCap * 3 / 4)
+                // The cap ends the process as it asks for more, or the page's
+                // script engine gives up just short of it; the last look may
+                // be a few intervals' allocations behind on a busy machine.
+                if (m_memorySeen >= pageMemoryCap / 2)
                     return showMessage(tr("This preview was stopped: its page took more than %1 MiB of memory, the "
                                           "most a preview may use. Close this window; the store you are building is "
                                           "not affected.")
