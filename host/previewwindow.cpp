@@ -26,6 +26,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -270,9 +271,12 @@ void PreviewWindow::checkMemory()
     QFile statm(QStringLiteral("/proc/%1/statm").arg(m_cappedPid));
     if (!statm.open(QIODevice::ReadOnly))
         return;
+    // The most seen: a process that has gone, but whose end has not been
+    // reported yet, reads as taking nothing.
     const qint64 pages = statm.readAll().split(' ').value(5).toLongLong();
-    m_memorySeen = pages * ::sysconf(_SC_PAGESIZE);
-    if (m_memorySeen > pageMemoryCap) {
+    const qint64 taken = pages * ::sysconf(_SC_PAGESIZE);
+    m_memorySeen = std::max(m_memorySeen, taken);
+    if (taken > pageMemoryCap) {
         qCWarning(lcHost) << "a preview's page took more memory than the cap; it is ended";
         ::kill(pid_t(m_cappedPid), SIGKILL);
     }

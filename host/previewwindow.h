@@ -99,6 +99,7 @@ private:
     int m_stateReads = 0;
     QTimer *m_memoryCheck;
     qint64 m_cappedPid = 0;
+    // The most the current render process was seen to take.
     qint64 m_memorySeen = 0;
     QUrl m_posted;
     int m_dialogs = 0;

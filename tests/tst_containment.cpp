@@ -367,9 +367,9 @@ void TestContainment::aPreviewThatTakesAllMemoryIsEnded()
         }
     });
     watch.start(20);
-    QTRY_VERIFY_WITH_TIMEOUT(window->message().startsWith(QLatin1String("This preview was stopped: its page took more "
-                                                                          "than 1024 MiB of memory")),
-                             60000);
+    QTRY_VERIFY2_WITH_TIMEOUT(window->message().startsWith(QLatin1String("This preview was stopped: its page took more "
+                                                                           "than 1024 MiB of memory")),
+                              qPrintable(QLatin1String("the window says: ") + window->message()), 60000);
     watch.stop();
     QVERIFY2(most > PreviewWindow::pageMemoryCap / 2 && most <= PreviewWindow::pageMemoryCap,
              qPrintable(QString::number(most >> 20) + QLatin1String(" MiB")));
