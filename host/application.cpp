@@ -1,6 +1,9 @@
 #include "application.h"
 
 #include "accessiblecontrol.h"
+#ifdef QUENDLY_ATSPI_GUARD
+#include "atspitextguard.h"
+#endif
 
 #include "links.h"
 #include "logging.h"
@@ -30,6 +33,9 @@ Application::Application(const HostConfig &config, Options options, Effects effe
     , m_ids(m_options.settingsFile)
 {
     QAccessible::installFactory(&AccessibleControl::create);
+#ifdef QUENDLY_ATSPI_GUARD
+    new AtSpiTextGuard(this);
+#endif
 }
 
 Application::~Application()

@@ -356,6 +356,33 @@ try:
                       and not [c for c in panel if c.getRoleName() in ("invalid", "separator")],
                       "the About panel shows empty labels or its rule")
             verify_named(app, "About shown")
+    # Every question a reader may ask of a field's text, at every offset,
+    # its very end included, is answered, and the program answers on.
+    field = next((n for n in nodes(app) if n.getRoleName() == "text" and n.name == "Amazon Associate ID:"), None)
+    text = field.queryText()
+    count = text.characterCount
+    check(text.getText(0, count) == "mystore-21", "the field's text is %r" % text.getText(0, count))
+    questions = [("at", text.getTextAtOffset), ("before", text.getTextBeforeOffset),
+                 ("after", text.getTextAfterOffset)]
+    slowest, unanswered = 0.0, []
+    for offset in range(count + 1):
+        for boundary in range(7):
+            for what, ask in questions:
+                started = time.time()
+                try:
+                    ask(offset, boundary)
+                except Exception as error:
+                    unanswered.append((what, offset, boundary, str(error)[:60]))
+                slowest = max(slowest, time.time() - started)
+            if unanswered:
+                break
+        if unanswered:
+            break
+    say("text questions at offsets 0-%d: slowest answer %.3f s, unanswered %r" % (count, slowest, unanswered[:3]))
+    check(not unanswered, "a text question got no answer: %r" % (unanswered[:3],))
+    check(text.getTextAtOffset(count, pyatspi.TEXT_BOUNDARY_WORD_START) == ("", count, count),
+          "the word at the field's end is %r" % (text.getTextAtOffset(count, pyatspi.TEXT_BOUNDARY_WORD_START),))
+
     key("Return")
     opened = wait_for(lambda: os.path.exists(opened_file) and open(opened_file).read().split(), "the banner's link")
     say("Return: banner -> opened %s" % (opened,))
