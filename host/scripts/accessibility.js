@@ -1,11 +1,12 @@
 // What assistive technology needs of the builder page and the page's text
 // does not say: each field named by the caption in its row (a list with its
 // chosen entry, a text field described by its value), the code window a
-// dialog named by its heading that Escape closes, whatever the page hides hidden from
-// assistive technology too, and the focus taken into the code window when it
-// opens and back to "Generate HTML Code" when it closes. Runs in the host's
-// own world after every write and keeps this right as the page's script
-// shows and hides its parts; the page's text stays as composed.
+// dialog named by its heading that Escape closes, whatever the page hides
+// hidden from assistive technology too, and the focus taken into the code
+// window when it opens and back to "Generate HTML Code" when it closes.
+// Runs in the host's own world after every write and keeps this right as
+// the page's script shows and hides its parts; the page's text stays as
+// composed.
 (function () {
     var form = document.querySelector("form[name=myform]");
     var codeWindow = document.getElementById("codewindow");
