@@ -43,19 +43,25 @@ constexpr int stateReads = 120;
 // to the cap in between.
 constexpr int memoryCheckInterval = 250;
 
+// The widget's name as the page's check calls it: "ebay", or "amazon-" and
+// one of the marketplaces the store code knows.
+QString widgetName(const QString &widget)
+{
+    static const QStringList marketplaces = {QStringLiteral("US"), QStringLiteral("GB"), QStringLiteral("DE"),
+                                             QStringLiteral("FR"), QStringLiteral("CA")};
+    if (widget == QLatin1String("ebay"))
+        return QStringLiteral("eBay");
+    const QString marketplace = widget.mid(7);
+    if (widget.startsWith(QLatin1String("amazon-")) && marketplaces.contains(marketplace))
+        return QStringLiteral("Amazon (%1)").arg(marketplace);
+    return {};
+}
+
 // One line from the states the page's widget check left: only widgets and
 // states it can name, in the page's order. The page is a stranger's, so its
 // words are not shown, only the window's own.
 QString widgetSummary(const QJsonObject &found)
 {
-    static const QHash<QString, QString> names = {
-        {QStringLiteral("ebay"), QStringLiteral("eBay")},
-        {QStringLiteral("amazon-US"), QStringLiteral("Amazon (US)")},
-        {QStringLiteral("amazon-GB"), QStringLiteral("Amazon (GB)")},
-        {QStringLiteral("amazon-DE"), QStringLiteral("Amazon (DE)")},
-        {QStringLiteral("amazon-FR"), QStringLiteral("Amazon (FR)")},
-        {QStringLiteral("amazon-CA"), QStringLiteral("Amazon (CA)")},
-    };
     static const QHash<QString, const char *> states = {
         {QStringLiteral("shown"), QT_TRANSLATE_NOOP("PreviewWindow", "shown")},
         {QStringLiteral("unreachable"), QT_TRANSLATE_NOOP("PreviewWindow", "its host cannot be reached")},
@@ -63,12 +69,14 @@ QString widgetSummary(const QJsonObject &found)
         {QStringLiteral("refused"), QT_TRANSLATE_NOOP("PreviewWindow", "the service answered with an error")},
         {QStringLiteral("empty"), QT_TRANSLATE_NOOP("PreviewWindow", "the service answered but showed nothing")},
     };
+    // No store has more widgets than eBay's and one per marketplace.
+    constexpr qsizetype mostWidgets = 6;
     QStringList parts;
     const QJsonArray widgets = found.value(QLatin1String("widgets")).toArray();
     for (const QJsonValue &entry : widgets) {
-        const QString name = names.value(entry[QLatin1String("widget")].toString());
+        const QString name = widgetName(entry[QLatin1String("widget")].toString());
         const char *state = states.value(entry[QLatin1String("state")].toString());
-        if (name.isEmpty() || !state || parts.size() == int(names.size()))
+        if (name.isEmpty() || !state || parts.size() == mostWidgets)
             continue;
         parts.append(name + QLatin1String(": ") + PreviewWindow::tr(state));
     }
