@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QTimer>
 
 namespace quendly {
@@ -21,12 +22,16 @@ bool spinsAtEnd(uint boundary)
     return boundary <= 4;
 }
 
+// A text's attributes on the bus: name to value (a{ss}).
+using AttributeSet = QMap<QString, QString>;
+
 } // namespace
 
 AtSpiTextGuard::AtSpiTextGuard(QObject *parent)
     : QDBusVirtualObject(parent)
     , m_watch(new QTimer(this))
 {
+    qDBusRegisterMetaType<AttributeSet>();
     m_watch->setInterval(1000);
     connect(m_watch, &QTimer::timeout, this, &AtSpiTextGuard::stepIn);
     m_watch->start();
@@ -63,23 +68,63 @@ QString AtSpiTextGuard::introspect(const QString &path) const
 
 bool AtSpiTextGuard::handleMessage(const QDBusMessage &message, const QDBusConnection &connection)
 {
-    if (message.interface() == QLatin1String("org.a11y.atspi.Text")
-        && message.member() == QLatin1String("GetTextAtOffset") && message.arguments().size() == 2) {
-        const int offset = message.arguments().at(0).toInt();
-        const uint boundary = message.arguments().at(1).toUInt();
-        // The object's id is the path's last part, as the bridge made it.
-        const QAccessible::Id id = message.path().section(QLatin1Char('/'), -1).toUInt();
-        QAccessibleInterface *object = id ? QAccessible::accessibleInterface(id) : nullptr;
-        QAccessibleTextInterface *text = object && object->isValid() ? object->textInterface() : nullptr;
-        if (text && spinsAtEnd(boundary)) {
-            const int count = text->characterCount();
-            if (offset >= count) {
-                connection.send(message.createReply(QVariantList{QString(), count, count}));
-                return true;
-            }
+    if (message.interface() == QLatin1String("org.a11y.atspi.Text")) {
+        const QVariantList reply = answer(message);
+        if (!reply.isEmpty()) {
+            connection.send(message.createReply(reply));
+            return true;
         }
     }
     return m_bridge && m_bridge->handleMessage(message, connection);
+}
+
+QVariantList AtSpiTextGuard::answer(const QDBusMessage &message)
+{
+    const QVariantList arguments = message.arguments();
+    if (arguments.isEmpty())
+        return {};
+    // The object's id is the path's last part, as the bridge made it.
+    const QAccessible::Id id = message.path().section(QLatin1Char('/'), -1).toUInt();
+    QAccessibleInterface *object = id ? QAccessible::accessibleInterface(id) : nullptr;
+    QAccessibleTextInterface *text = object && object->isValid() ? object->textInterface() : nullptr;
+    if (!text)
+        return {};
+    const int offset = arguments.at(0).toInt();
+    const int count = text->characterCount();
+    const QString member = message.member();
+
+    if (member == QLatin1String("GetTextAtOffset") && arguments.size() == 2) {
+        if (offset >= count && spinsAtEnd(arguments.at(1).toUInt()))
+            return {QString(), count, count};
+        return {};
+    }
+
+    if (member == QLatin1String("GetAttributeRun") || member == QLatin1String("GetAttributes")) {
+        // A run must hold the offset it was asked for. The engine answers
+        // every offset with an empty run (k, k) and no attributes; a reader
+        // that joins runs into a line then ends the line one short and never
+        // speaks its last character. Offsets that carry no attributes are
+        // one run, as far as they reach either way.
+        if (offset < 0 || offset >= count)
+            return {};
+        int start = offset;
+        int end = offset;
+        const auto bare = [text](int at) {
+            int from = 0;
+            int to = 0;
+            return text->attributes(at, &from, &to).isEmpty();
+        };
+        if (!text->attributes(offset, &start, &end).isEmpty() || end > offset)
+            return {};
+        start = offset;
+        while (start > 0 && bare(start - 1))
+            --start;
+        end = offset + 1;
+        while (end < count && bare(end))
+            ++end;
+        return {QVariant::fromValue(AttributeSet()), start, end};
+    }
+    return {};
 }
 
 } // namespace quendly

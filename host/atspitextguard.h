@@ -7,13 +7,16 @@ class QTimer;
 
 namespace quendly {
 
-// Engine workaround, checked on Qt 6.4.2: a reader's question that never
-// ends. The engine's web texts leave "the word (or sentence, or character)
-// at this offset" to Qt's default answer, which, asked at a text's very
-// end, never returns: the program stops answering anything. This guard
-// stands in front of Qt's AT-SPI objects on the accessibility bus, answers
-// that one question at or past a text's end itself (an empty run at the
-// end, as the answer is), and hands every other message to Qt's bridge.
+// Engine workarounds, checked on Qt 6.4.2: two of a reader's questions about
+// web texts that the engine answers wrong. "The word (or sentence, or
+// character) at this offset" is left to Qt's default answer, which, asked
+// at a text's very end, never returns: the program stops answering
+// anything. "The run of attributes at this offset" is answered with a run
+// that does not hold the offset, so a reader drops each line's last
+// character. This guard stands in front of Qt's AT-SPI objects on the
+// accessibility bus, answers those two itself (an empty text at the end; a
+// run over all the offsets around that carry no attributes), and hands
+// every other message to Qt's bridge.
 class AtSpiTextGuard final : public QDBusVirtualObject
 {
     Q_OBJECT
@@ -32,6 +35,8 @@ public:
 
 private:
     void stepIn();
+    // The guard's own reply to a Text message, or nothing for the bridge's.
+    static QVariantList answer(const QDBusMessage &message);
 
     QTimer *m_watch;
     QPointer<QDBusVirtualObject> m_bridge;

@@ -278,6 +278,14 @@ try:
         except Exception:
             return ""
 
+    def cut_short(node, offsets):
+        """The offsets whose run of text attributes does not hold them. A
+        reader joins the runs of a line into what it speaks, and an offset
+        left out of its run is a character left unspoken."""
+        text = node.queryText()
+        runs = [(offset, text.getAttributeRun(offset, False)[1:]) for offset in offsets]
+        return [(offset, run) for offset, run in runs if not run[0] <= offset < run[1]]
+
     previous = None
     for keys, what, name, role in walk:
         told = len(heard)
@@ -316,10 +324,8 @@ try:
             check(focus_events[-1:] == [("combo box", "Type of Store: Amazon Store")],
                   "Tab into the page leaves the reader on %r" % (focus_events[-1:],))
         if isinstance(keys, str) and node is not None:
-            # The engine reports every text's attributes as one empty run,
-            # after which a reader drops the text's last character: the
-            # field's description carries its whole value.
-            check(node.description == keys, "%s: the field is described as %r" % (what, node.description))
+            check(text_of(node) == keys, "%s: the field holds %r" % (what, text_of(node)))
+            check(not cut_short(node, range(len(keys))), "%s: runs cut short %r" % (what, cut_short(node, range(len(keys)))))
         if what.startswith("Down") and node is not None and previous is not None:
             # The engine sends nothing when a closed list changes, and a
             # reader does not speak a list's new name: the new entry is told
@@ -337,6 +343,11 @@ try:
             instruction = "Copy and Paste the following code into Facebook"
             check(node is not None and node.description.startswith(instruction),
                   "the code is not described by the instruction: %r" % (node.description if node else None))
+            # Each line of the code is heard to its end.
+            code = text_of(node) if node else ""
+            ends = [i - 1 for i, c in enumerate(code) if c == "\n" and i > 0] + [len(code) - 1]
+            check(len(code) > 100 and not cut_short(node, ends),
+                  "the code's lines are cut short: %r" % (cut_short(node, ends)[:3] if node else None))
             if dialogs:
                 again = [n for n in nodes(dialogs[0]) if n is not node and instruction in n.name + text_of(n)]
                 check(not again, "the instruction is in the dialog's text too, and would be read twice")

@@ -1,9 +1,9 @@
 // What assistive technology needs of the builder page and the page's text
 // does not say: each field named by the caption in its row (a list with its
-// chosen entry, a text field described by its value), the code window a
-// dialog named by its heading that Escape closes, whatever the page hides
-// hidden from assistive technology too, and the focus taken into the code
-// window when it opens and back to "Generate HTML Code" when it closes.
+// chosen entry), the code window a dialog named by its heading that Escape
+// closes, whatever the page hides hidden from assistive technology too, and
+// the focus taken into the code window when it opens and back to "Generate
+// HTML Code" when it closes.
 // Runs in the host's own world after every write and keeps this right as
 // the page's script shows and hides its parts; the page's text stays as
 // composed.
@@ -18,20 +18,9 @@
         return element.id;
     };
 
-    // Engine workaround, checked on Qt 6.4.2: what a reader hears of a field.
-    // The engine gives a list no value that a reader reads, and reports
-    // every text's attributes as one empty run, after which a reader drops
-    // a text's last character. So a list's name carries its chosen entry
-    // ("Type of Store: Amazon Store"), and a text field is described by its
-    // whole value, both kept in step with the field.
-    var describe = function (f) {
-        var value = document.createElement("span");
-        value.id = idOf(f) + "-value";
-        value.hidden = true;
-        f.parentNode.insertBefore(value, f.nextSibling);
-        f.setAttribute("aria-describedby", value.id);
-        return function () { value.textContent = f.value; };
-    };
+    // Engine workaround, checked on Qt 6.4.2: the engine gives a list no
+    // value that a reader reads, so its name carries its chosen entry
+    // ("Type of Store: Amazon Store"), kept in step with the list.
     var nameWithChoice = function (f, caption) {
         return function () {
             var chosen = f.options[f.selectedIndex];
@@ -48,27 +37,22 @@
             return;
         var caption = idOf(row.cells[0]);
         Array.prototype.forEach.call(fields, function (f) {
-            var keep;
-            if (f.tagName === "SELECT") {
-                keep = nameWithChoice(f, text);
-            } else {
+            if (f.tagName !== "SELECT") {
                 f.setAttribute("aria-labelledby", caption);
-                keep = describe(f);
+                return;
             }
+            var keep = nameWithChoice(f, text);
             keep();
-            f.addEventListener("input", keep);
             f.addEventListener("change", keep);
-            // The page's own script sets fields too (kept IDs, a new store).
+            // The page's own script sets lists too (a new store).
             f.addEventListener("focus", keep);
             // The engine reports no change of a closed list's entry, and a
             // reader does not speak a list's new name: the host says it.
-            if (f.tagName === "SELECT") {
-                f.addEventListener("change", function () {
-                    var chosen = f.options[f.selectedIndex];
-                    if (chosen && document.activeElement === f)
-                        quendlyHost.announce(chosen.text.trim());
-                });
-            }
+            f.addEventListener("change", function () {
+                var chosen = f.options[f.selectedIndex];
+                if (chosen && document.activeElement === f)
+                    quendlyHost.announce(chosen.text.trim());
+            });
         });
     });
 
