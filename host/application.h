@@ -2,6 +2,7 @@
 
 #include "affiliateids.h"
 #include "hostconfig.h"
+#include "enginefocusfilter.h"
 
 #include <QDeadlineTimer>
 #include <QHostAddress>
@@ -114,6 +115,7 @@ private:
     const Effects m_effects;
     QList<QDeadlineTimer> m_recentPageLosses;
     AffiliateIds m_ids;
+    EngineFocusFilter m_engineFocus;
     QPointer<MainWindow> m_mainWindow;
     QList<QPointer<MainWindow>> m_replacedWindows;
     QList<QPointer<PreviewWindow>> m_previewWindows;

@@ -120,13 +120,13 @@ void WebBrowser::childEvent(QChildEvent *event)
 
 bool WebBrowser::eventFilter(QObject *watched, QEvent *event)
 {
-    // The page has the keyboard again: what has the focus in it is reported
-    // once more, after the engine's report of the document (refocus.js).
+    // The window is active again with the keyboard in the page (after an
+    // alert, a preview, a new store): the engine reports no control, so
+    // what has the focus in the page is reported once more (refocus.js).
     // Only when a reader is listening, and after the engine has settled.
-    if (event->type() == QEvent::FocusIn && QAccessible::isActive()) {
-        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason != Qt::MouseFocusReason && reason != Qt::PopupFocusReason)
-            QTimer::singleShot(refocusDelay, m_page, [page = m_page] { runHostScript(page, "refocus"); });
+    if (event->type() == QEvent::FocusIn && QAccessible::isActive()
+        && static_cast<QFocusEvent *>(event)->reason() == Qt::ActiveWindowFocusReason) {
+        QTimer::singleShot(refocusDelay, m_page, [page = m_page] { runHostScript(page, "refocus"); });
     }
     return QWebEngineView::eventFilter(watched, event);
 }

@@ -63,18 +63,31 @@ def on_showing(event):
 
 # And where each focus event puts the reader: the last one is where it stays.
 focus_events = []
+# Focus and text events in the order they came: a reader that hears of a
+# field's caret or selection before its focus speaks the text and not the
+# field.
+order = []
 
 
 def on_focus(event):
     try:
         if event.detail1:
             focus_events.append((event.source.getRoleName(), event.source.name))
+            order.append(("focus", event.source.name))
+    except Exception:
+        pass
+
+
+def on_text(event):
+    try:
+        order.append(("text", event.source.name))
     except Exception:
         pass
 
 
 pyatspi.Registry.registerEventListener(on_showing, "object:state-changed:showing")
 pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+pyatspi.Registry.registerEventListener(on_text, "object:text-caret-moved", "object:text-selection-changed")
 
 
 def pump(seconds):
@@ -117,10 +130,12 @@ def focused_node(app):
                 continue
         except Exception:
             continue
-        in_page = any(a.getRoleName() == "document web" for a in ancestors(node))
+        above = list(ancestors(node))
+        in_page = any(a.getRoleName() == "document web" for a in above)
         if in_page:
             page_focus = node
-        elif window_focus is None:
+        elif window_focus is None or window_focus in above:
+            # A focused group's focused button is what has the keyboard.
             window_focus = node
     if window_focus is not None and window_focus.name == "Store builder":
         return page_focus
@@ -220,7 +235,14 @@ try:
 
     # The whole job by keyboard.
     def step(what, expect_name=None, expect_role=None):
-        node = wait_for(lambda: focused_node(app), "a focused node after " + what, 10)
+        # The focus may take a moment to settle where it goes.
+        deadline = time.time() + 5
+        node = focused_node(app)
+        while expect_name is not None and time.time() < deadline and not (node and matches(node.name, expect_name)):
+            pump(0.2)
+            node = focused_node(app)
+        if node is None:
+            node = wait_for(lambda: focused_node(app), "a focused node after " + what, 10)
         name, role = (node.name, node.getRoleName()) if node else ("", "")
         say("%-44s -> %s %r" % (what, role, name))
         if expect_name is not None:
@@ -241,6 +263,12 @@ try:
         (["Tab"], "Tab into the page", "Type of Store: Amazon Store", "combo box"),
         (["Down"], "Down: another store type", "Type of Store: Ebay-Amazon Stores", None),
         (["Tab"], "Tab", "Primary Keyword:", "text"),
+        # Generate with too short a keyword: the page alerts, then empties
+        # and focuses the field.
+        ("ab", "type a keyword too short", "Primary Keyword:", None),
+        (["Tab"] * 7, "Tab to Generate", "Generate HTML Code", "push button"),
+        (["Return"], "Return: Generate, an alert", "OK", "push button"),
+        (["Return"], "Return: OK", "Primary Keyword:", "text"),
         ("silver ring", "type the keyword", "Primary Keyword:", None),
         (["Tab"], "Tab", "Ebay Country: \u2026", "combo box"),
         (["Tab"], "Tab", "Ebay Campaign ID:", "text"),
@@ -288,7 +316,7 @@ try:
 
     previous = None
     for keys, what, name, role in walk:
-        told = len(heard)
+        told, moved, came = len(heard), len(focus_events), len(order)
         if isinstance(keys, str):
             key("ctrl+a")
             typed(keys)
@@ -317,12 +345,23 @@ try:
             continue
         node = step(what, name, role)
         if what == "Tab into the page":
-            # The engine reports the document's focus after the control's;
-            # the control is reported again, so that the reader stays on it.
-            wait_for(lambda: focus_events and focus_events[-1][0] != "document web", "the focus told last on a control", 3)
-            say("%-44s -> told %r" % ("", focus_events[-3:]))
-            check(focus_events[-1:] == [("combo box", "Type of Store: Amazon Store")],
-                  "Tab into the page leaves the reader on %r" % (focus_events[-1:],))
+            # The engine reports its document's focus after the control's,
+            # though the document says it has none: a reader would stop on
+            # it. The reader is told of the control, and last.
+            pump(1)
+            since = focus_events[moved:]
+            say("%-44s -> told %r" % ("", since))
+            check(since[-1:] == [("combo box", "Type of Store: Amazon Store")] and
+                  not [f for f in since if f[0] == "document web"],
+                  "Tab into the page tells the reader %r" % (since,))
+        if role == "text" and what != "Return: Generate":
+            # The reader is told of the field, and before anything of its text.
+            wait_for(lambda: ("focus", name) in order[came:], "the focus told on %r" % name, 3)
+            about = [kind for kind, source in order[came:] if source == name]
+            check(about[:1] == ["focus"], "%s: told of %r as %r" % (what, name, about))
+            if what == "Return: OK":
+                pump(0.5)
+                check(focus_events[-1:] == [("text", name)], "after the alert the reader is left on %r" % (focus_events[-1:],))
         if isinstance(keys, str) and node is not None:
             check(text_of(node) == keys, "%s: the field holds %r" % (what, text_of(node)))
             check(not cut_short(node, range(len(keys))), "%s: runs cut short %r" % (what, cut_short(node, range(len(keys)))))

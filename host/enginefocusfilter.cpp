@@ -1,0 +1,68 @@
+#include "enginefocusfilter.h"
+
+namespace quendly {
+
+QAccessible::UpdateHandler EngineFocusFilter::s_next = nullptr;
+QAccessible::Id EngineFocusFilter::s_focus = 0;
+
+namespace {
+
+bool insidePage(QAccessibleInterface *object)
+{
+    // Pages are shallow; the bound only keeps a broken parent chain finite.
+    for (int depth = 0; object && depth < 64; ++depth, object = object->parent()) {
+        if (object->role() == QAccessible::WebDocument)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+EngineFocusFilter::EngineFocusFilter()
+{
+    s_next = QAccessible::installUpdateHandler(&EngineFocusFilter::handle);
+}
+
+EngineFocusFilter::~EngineFocusFilter()
+{
+    QAccessible::installUpdateHandler(s_next);
+    s_next = nullptr;
+    s_focus = 0;
+}
+
+bool EngineFocusFilter::passes(QAccessibleEvent *event)
+{
+    const QAccessible::Event type = event->type();
+    if (type != QAccessible::Focus && type != QAccessible::TextCaretMoved
+        && type != QAccessible::TextSelectionChanged)
+        return true;
+    QAccessibleInterface *object = event->accessibleInterface();
+    if (!object || !object->isValid())
+        return true;
+    if (type == QAccessible::Focus) {
+        if (object->role() == QAccessible::WebDocument && !object->state().focused)
+            return false;
+        s_focus = QAccessible::uniqueId(object);
+        return true;
+    }
+    // The program's own widgets report their carets as they should.
+    return !insidePage(object) || QAccessible::uniqueId(object) == s_focus;
+}
+
+void EngineFocusFilter::handle(QAccessibleEvent *event)
+{
+    if (!passes(event))
+        return;
+    if (s_next) {
+        s_next(event);
+        return;
+    }
+    // With no handler of its own before this one, Qt hands events to its
+    // platform bridge itself: step aside for this one event.
+    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(&EngineFocusFilter::handle);
+}
+
+} // namespace quendly
