@@ -14,7 +14,9 @@ NoticeBar::NoticeBar(QWidget *parent)
 {
     m_text->setTextFormat(Qt::PlainText);
     m_text->setWordWrap(true);
-    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Reached by Tab, so that a reader can read the notice again.
+    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_text->setFocusPolicy(Qt::TabFocus);
     auto *dismiss = new QPushButton(tr("Dismiss"), this);
     m_layout->addWidget(m_text, 1);
     m_layout->addWidget(m_action);

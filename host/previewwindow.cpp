@@ -1,5 +1,6 @@
 #include "previewwindow.h"
 
+#include "announcer.h"
 #include "hostscripts.h"
 #include "logging.h"
 #include "noticebar.h"
@@ -98,6 +99,7 @@ PreviewWindow::PreviewWindow(const QStringList &widgetHosts, QWidget *parent)
     , m_alwaysInBrowser(new QCheckBox(tr("Always open previews in my browser"), this))
     , m_stateReader(new QTimer(this))
     , m_memoryCheck(new QTimer(this))
+    , m_announcer(new Announcer(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     // Nothing else is left running for a window the user closes last.
@@ -118,7 +120,9 @@ PreviewWindow::PreviewWindow(const QStringList &widgetHosts, QWidget *parent)
 
     m_summary->setTextFormat(Qt::PlainText);
     m_summary->setWordWrap(true);
-    m_summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Reached by Tab too, so that a reader can read it again.
+    m_summary->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_summary->setFocusPolicy(Qt::TabFocus);
     connect(m_openInBrowser, &QPushButton::clicked, this, &PreviewWindow::openInBrowserRequested);
     connect(m_alwaysInBrowser, &QCheckBox::toggled, this, &PreviewWindow::alwaysInBrowserChanged);
     auto *bar = new QHBoxLayout;
@@ -163,6 +167,7 @@ PreviewWindow::PreviewWindow(const QStringList &widgetHosts, QWidget *parent)
         m_view->setFocus();
         m_summary->setText(tr("Checking what each widget shows…"));
         m_stateReads = 0;
+        m_outcomeTold = false;
         m_stateReader->start();
     });
     // The engine does not always say when a page gets a render process of
@@ -255,8 +260,15 @@ void PreviewWindow::readWidgetStates()
             m_summary->setText(line);
             emit summaryShown(line);
         }
-        if (found.value(QLatin1String("done")).toBool())
+        // A reader hears the outcome once, when every widget has one (or
+        // the check gives up), not each step on the way.
+        const bool done = found.value(QLatin1String("done")).toBool();
+        if (done)
             m_stateReader->stop();
+        if ((done || !m_stateReader->isActive()) && !line.isEmpty() && !m_outcomeTold) {
+            m_outcomeTold = true;
+            m_announcer->announce(line);
+        }
     });
 }
 
@@ -301,6 +313,7 @@ void PreviewWindow::showMessage(const QString &text)
 void PreviewWindow::showNotice(const QString &text)
 {
     m_noticeBar->showNotice(text);
+    m_announcer->announce(text);
     emit noticeShown(text);
 }
 
@@ -315,6 +328,7 @@ void PreviewWindow::pageDialog(DialogKind kind, const QString &text)
                                                           .arg(text);
     m_stopNotices->setVisible(m_dialogs > 1);
     m_noticeBar->showNotice(shown);
+    m_announcer->announce(shown);
     emit noticeShown(shown);
 }
 

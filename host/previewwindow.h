@@ -16,6 +16,7 @@ class QWebEngineView;
 
 namespace quendly {
 
+class Announcer;
 class NoticeBar;
 class PreviewProfile;
 class PreviewView;
@@ -98,12 +99,15 @@ private:
     QTimer *m_stateReader;
     int m_stateReads = 0;
     QTimer *m_memoryCheck;
+    // What a reader is told of the widgets and of the notices.
+    Announcer *m_announcer;
     qint64 m_cappedPid = 0;
     // The most the current render process was seen to take.
     qint64 m_memorySeen = 0;
     QUrl m_posted;
     int m_dialogs = 0;
     bool m_noticesStopped = false;
+    bool m_outcomeTold = false;
 };
 
 } // namespace quendly

@@ -335,6 +335,25 @@ try:
                                                             for d in nodes(n)))), None),
                                   "the focus in the preview's page")
                 say("%-44s -> %s" % (what, "focus in the preview's page" if inside else "no focus in the page"))
+                # The reader is told what became of the widgets (here, with no
+                # way out to their hosts, that they cannot be reached), once;
+                # Tab reaches each widget's box, then that line again.
+                wait_for(lambda: heard[told:], "the widgets' outcome told", 20)
+                pump(1)
+                say("%-44s -> told %r" % ("", heard[told:]))
+                check(len(heard[told:]) == 1 and heard[told].startswith("eBay: ") and "Amazon (US): " in heard[told],
+                      "the preview told %r" % (heard[told:],))
+                reached = []
+                for _ in range(3):
+                    moved = len(focus_events)
+                    key("Tab")
+                    pump(0.3)
+                    reached += focus_events[moved:]
+                say("%-44s -> %r" % ("Tab, Tab, Tab in the preview", reached))
+                for widget in ("eBay listing widget", "Amazon search widget"):
+                    check(any(r == "comment" and n.startswith("The %s cannot be shown" % widget) for r, n in reached),
+                          "Tab in the preview does not reach the %s's box" % widget)
+                check(heard[told:] and ("label", heard[told]) in reached, "Tab does not reach the preview's summary")
             # Closed from the keyboard, the builder has it back, and the reader
             # is told where the focus is, with no window manager to help.
             moved = len(focus_events)

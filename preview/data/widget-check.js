@@ -114,6 +114,10 @@
       }
       result.box.setAttribute("data-widget-state", state);
       result.box.textContent = text(result, state);
+      // Tab reaches the box, and a reader reads it where the widget would be.
+      result.box.setAttribute("tabindex", "0");
+      result.box.setAttribute("role", "note");
+      result.box.setAttribute("aria-label", result.box.textContent);
     });
     root.setAttribute("data-widget-states", JSON.stringify({ done: done, widgets: states }));
   }
