@@ -110,6 +110,7 @@ MainWindow::MainWindow(const HostConfig &config)
     connect(m_browser->builderPage(), &BuilderPage::previewRequested, this, &MainWindow::previewRequested);
     connect(m_browser->builderPage(), &BuilderPage::idsUsed, this, &MainWindow::idsUsed);
     connect(m_browser->builderPage(), &BuilderPage::announcementRequested, m_announcer, &Announcer::announce);
+    connect(m_browser, &WebBrowser::announcementRequested, m_announcer, &Announcer::announce);
 }
 
 void MainWindow::setAlertHandler(std::function<void(const QString &message)> handler)

@@ -3,8 +3,10 @@
 #include "builderpage.h"
 #include "hostscripts.h"
 #include "logging.h"
+#include "openlist.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QMenu>
@@ -17,6 +19,9 @@ namespace {
 
 // Long enough for the engine to have reported the document's focus.
 constexpr std::chrono::milliseconds refocusDelay{150};
+// When an open list's entry is looked for after a key: the engine marks it
+// in its own time, mostly by the first.
+constexpr std::chrono::milliseconds listLooks[] = {std::chrono::milliseconds(60), std::chrono::milliseconds(250)};
 
 const QUrl &blankDocument()
 {
@@ -128,7 +133,26 @@ bool WebBrowser::eventFilter(QObject *watched, QEvent *event)
         && static_cast<QFocusEvent *>(event)->reason() == Qt::ActiveWindowFocusReason) {
         QTimer::singleShot(refocusDelay, m_page, [page = m_page] { runHostScript(page, "refocus"); });
     }
+    // A list that opens (the engine's popup window shows), and a key while
+    // it is open, may put the user on another entry, which only the
+    // accessibility tree shows: a reader is told of it.
+    const bool opened = event->type() == QEvent::Show && watched->isWidgetType()
+                        && static_cast<QWidget *>(watched)->isWindow();
+    const bool moved = event->type() == QEvent::KeyRelease && QApplication::activePopupWidget();
+    if ((opened || moved) && QAccessible::isActive()) {
+        for (const auto delay : listLooks)
+            QTimer::singleShot(delay, this, [this] { tellOpenListEntry(QAccessible::queryAccessibleInterface(this)); });
+    }
     return QWebEngineView::eventFilter(watched, event);
+}
+
+void WebBrowser::tellOpenListEntry(QAccessibleInterface *page)
+{
+    const QString entry = page ? openListEntry(page) : QString();
+    // Each entry once as the user moves, the first where the list opened.
+    if (!entry.isEmpty() && entry != m_toldEntry)
+        emit announcementRequested(entry);
+    m_toldEntry = entry;
 }
 
 void WebBrowser::contextMenuEvent(QContextMenuEvent *event)

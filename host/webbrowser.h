@@ -2,6 +2,8 @@
 
 #include <QWebEngineView>
 
+class QAccessibleInterface;
+
 namespace quendly {
 
 class BuilderPage;
@@ -42,6 +44,8 @@ signals:
     void writeFailed(const QString &reason);
     // The component failed in a way the program cannot go on from.
     void failed(const QString &error);
+    // A reader should be told `message`: the entry moved to in an open list.
+    void announcementRequested(const QString &message);
 
 protected:
     // Editing only: the page cannot be reloaded, left, saved or looked into.
@@ -51,6 +55,7 @@ protected:
 
 private:
     void sendWrite();
+    void tellOpenListEntry(QAccessibleInterface *page);
 
     BuilderPage *m_page;
     // Counts writes: a write's answer that comes after a newer write began,
@@ -63,6 +68,9 @@ private:
     bool m_written = false;
     QString m_pendingWrite;
     ScrollBars m_scrollBars = ScrollBars::Shown;
+    // The open list's entry a reader was told of last; none while no list
+    // is open.
+    QString m_toldEntry;
 };
 
 } // namespace quendly

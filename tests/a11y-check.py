@@ -271,6 +271,7 @@ try:
         (["Return"], "Return: OK", "Primary Keyword:", "text"),
         ("silver ring", "type the keyword", "Primary Keyword:", None),
         (["Tab"], "Tab", "Ebay Country: \u2026", "combo box"),
+        (["alt+Down", "Down", "Down", "Return"], "an open list: Down, Down, Return", "Ebay Country: \u2026", None),
         (["Tab"], "Tab", "Ebay Campaign ID:", "text"),
         ("5550001111", "type the campaign ID", "Ebay Campaign ID:", None),
         (["Tab"], "Tab", "Ebay Category: \u2026", "combo box"),
@@ -321,7 +322,8 @@ try:
             key("ctrl+a")
             typed(keys)
         elif keys:
-            key(*keys)
+            for name_of_key in keys:
+                key(name_of_key)
         if what == "Return: Preview":
             # A window named after its store, with the focus in its page, so
             # that a reader starts reading the page.
@@ -384,6 +386,18 @@ try:
         if isinstance(keys, str) and node is not None:
             check(text_of(node) == keys, "%s: the field holds %r" % (what, text_of(node)))
             check(not cut_short(node, range(len(keys))), "%s: runs cut short %r" % (what, cut_short(node, range(len(keys)))))
+        if what.startswith("an open list") and node is not None and previous is not None:
+            # The engine reports nothing while a list is open: the entry it
+            # opens at is told, then each entry moved to, then the one chosen.
+            entries = [item.name for item in nodes(node) if item.getRoleName() == "menu item"]
+            at = entries.index(previous.split(": ", 1)[1]) if ": " in previous else -1
+            expected = entries[at:at + 3] + entries[at + 2:at + 3]
+            wait_for(lambda: len(heard[told:]) >= len(expected), "the entries told in an open list", 5)
+            pump(0.5)
+            say("%-44s -> told %r" % ("", heard[told:]))
+            check(at >= 0 and len(expected) == 4 and heard[told:] == expected,
+                  "%s: told %r, not %r" % (what, heard[told:], expected))
+            check(node.name == previous.split(": ")[0] + ": " + expected[-1], "%s: the list is named %r" % (what, node.name))
         if what.startswith("Down") and node is not None and previous is not None:
             # The engine sends nothing when a closed list changes, and a
             # reader does not speak a list's new name: the new entry is told

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+class QAccessibleInterface;
+
+namespace quendly {
+
+// Engine workaround, checked on Qt 6.4.2: an opened list's entries. While a
+// page's list is open, the engine marks the entry the user has moved to as
+// selected in its accessibility tree, but reports nothing: no focus, no
+// selection, and the page itself is held until the list closes. This reads
+// that mark. Returns the name of the entry marked in the open list that
+// has the focus, somewhere under `root`; a null string if no list is open.
+QString openListEntry(QAccessibleInterface *root);
+
+} // namespace quendly
