@@ -4,6 +4,7 @@ namespace quendly {
 
 QAccessible::UpdateHandler EngineFocusFilter::s_next = nullptr;
 QAccessible::Id EngineFocusFilter::s_focus = 0;
+int EngineFocusFilter::s_users = 0;
 
 namespace {
 
@@ -21,11 +22,16 @@ bool insidePage(QAccessibleInterface *object)
 
 EngineFocusFilter::EngineFocusFilter()
 {
-    s_next = QAccessible::installUpdateHandler(&EngineFocusFilter::handle);
+    // One handler however many filters live: a second in front of the first
+    // would hand each event back to itself.
+    if (s_users++ == 0)
+        s_next = QAccessible::installUpdateHandler(&EngineFocusFilter::handle);
 }
 
 EngineFocusFilter::~EngineFocusFilter()
 {
+    if (--s_users > 0)
+        return;
     QAccessible::installUpdateHandler(s_next);
     s_next = nullptr;
     s_focus = 0;
@@ -59,7 +65,9 @@ void EngineFocusFilter::handle(QAccessibleEvent *event)
         return;
     }
     // With no handler of its own before this one, Qt hands events to its
-    // platform bridge itself: step aside for this one event.
+    // platform bridge itself: step aside for this one event. (On the way
+    // round Qt would apply a table's model change to the table a second
+    // time; the program shows no item views.)
     QAccessible::installUpdateHandler(nullptr);
     QAccessible::updateAccessibility(event);
     QAccessible::installUpdateHandler(&EngineFocusFilter::handle);

@@ -33,6 +33,7 @@ private:
     static QAccessible::UpdateHandler s_next;
     // The object of the last focus that passed.
     static QAccessible::Id s_focus;
+    static int s_users;
 };
 
 } // namespace quendly
