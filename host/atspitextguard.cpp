@@ -1,6 +1,7 @@
 #include "atspitextguard.h"
 
 #include "logging.h"
+#include "webbrowser.h"
 
 #include <QAccessible>
 #include <QDBusConnection>
@@ -21,6 +22,18 @@ bool spinsAtEnd(uint boundary)
 {
     return boundary <= 4;
 }
+
+// The object a message is for: its id is the path's last part, as the
+// bridge made it.
+QAccessibleInterface *objectOf(const QDBusMessage &message)
+{
+    const QAccessible::Id id = message.path().section(QLatin1Char('/'), -1).toUInt();
+    QAccessibleInterface *object = id ? QAccessible::accessibleInterface(id) : nullptr;
+    return object && object->isValid() ? object : nullptr;
+}
+
+// AT-SPI's "busy" state: its bit in the first word of a state set.
+constexpr uint atspiBusy = 3;
 
 // A text's attributes on the bus: name to value (a{ss}).
 using AttributeSet = QMap<QString, QString>;
@@ -75,7 +88,38 @@ bool AtSpiTextGuard::handleMessage(const QDBusMessage &message, const QDBusConne
             return true;
         }
     }
+    if (!m_asking && message.interface() == QLatin1String("org.a11y.atspi.Accessible")
+        && message.member() == QLatin1String("GetState") && writtenAndBusy(message)) {
+        // The bridge's own answer, asked of it in this process, less "busy".
+        QDBusMessage ask = QDBusMessage::createMethodCall(connection.baseService(), message.path(),
+                                                          message.interface(), message.member());
+        m_asking = true;
+        const QDBusMessage states = QDBusConnection(connection).call(ask, QDBus::Block, 2000);
+        m_asking = false;
+        if (states.type() == QDBusMessage::ReplyMessage && states.arguments().size() == 1) {
+            QList<uint> words = qdbus_cast<QList<uint>>(states.arguments().at(0));
+            if (!words.isEmpty()) {
+                words[0] &= ~(1u << atspiBusy);
+                connection.send(message.createReply(QVariant::fromValue(words)));
+                return true;
+            }
+        }
+    }
     return m_bridge && m_bridge->handleMessage(message, connection);
+}
+
+bool AtSpiTextGuard::writtenAndBusy(const QDBusMessage &message)
+{
+    QAccessibleInterface *object = objectOf(message);
+    if (!object || object->role() != QAccessible::WebDocument || !object->state().busy)
+        return false;
+    // The bound only keeps a broken parent chain finite.
+    int depth = 0;
+    for (QAccessibleInterface *above = object->parent(); above && depth < 64; above = above->parent(), ++depth) {
+        if (auto *browser = qobject_cast<WebBrowser *>(above->object()))
+            return browser->documentWritten();
+    }
+    return false;
 }
 
 QVariantList AtSpiTextGuard::answer(const QDBusMessage &message)
@@ -83,10 +127,8 @@ QVariantList AtSpiTextGuard::answer(const QDBusMessage &message)
     const QVariantList arguments = message.arguments();
     if (arguments.isEmpty())
         return {};
-    // The object's id is the path's last part, as the bridge made it.
-    const QAccessible::Id id = message.path().section(QLatin1Char('/'), -1).toUInt();
-    QAccessibleInterface *object = id ? QAccessible::accessibleInterface(id) : nullptr;
-    QAccessibleTextInterface *text = object && object->isValid() ? object->textInterface() : nullptr;
+    QAccessibleInterface *object = objectOf(message);
+    QAccessibleTextInterface *text = object ? object->textInterface() : nullptr;
     if (!text)
         return {};
     const int offset = arguments.at(0).toInt();

@@ -7,16 +7,19 @@ class QTimer;
 
 namespace quendly {
 
-// Engine workarounds, checked on Qt 6.4.2: two of a reader's questions about
-// web texts that the engine answers wrong. "The word (or sentence, or
-// character) at this offset" is left to Qt's default answer, which, asked
+// Engine workarounds, checked on Qt 6.4.2: three of a reader's questions
+// that the engine answers wrong. "The word (or sentence, or character) at
+// this offset" of a web text is left to Qt's default answer, which, asked
 // at a text's very end, never returns: the program stops answering
 // anything. "The run of attributes at this offset" is answered with a run
 // that does not hold the offset, so a reader drops each line's last
-// character. This guard stands in front of Qt's AT-SPI objects on the
-// accessibility bus, answers those two itself (an empty text at the end; a
-// run over all the offsets around that carry no attributes), and hands
-// every other message to Qt's bridge.
+// character. And the builder's document, written once and left open as the
+// program's page always is, says it is busy loading for as long as it
+// lives. This guard stands in front of Qt's AT-SPI objects on the
+// accessibility bus, answers those itself (an empty text at the end; a run
+// over all the offsets around that carry no attributes; the bridge's own
+// state, asked of it in this process, less "busy" once the page is
+// written), and hands every other message to Qt's bridge.
 class AtSpiTextGuard final : public QDBusVirtualObject
 {
     Q_OBJECT
@@ -37,6 +40,12 @@ private:
     void stepIn();
     // The guard's own reply to a Text message, or nothing for the bridge's.
     static QVariantList answer(const QDBusMessage &message);
+    // Whether the message asks for the state of the builder's document,
+    // written, that the engine calls busy.
+    static bool writtenAndBusy(const QDBusMessage &message);
+
+    // Set while the guard asks the bridge itself.
+    bool m_asking = false;
 
     QTimer *m_watch;
     QPointer<QDBusVirtualObject> m_bridge;
