@@ -6,9 +6,9 @@ namespace quendly {
 
 // What assistive technology is told of the window's own controls where
 // Qt's default would mislead: the window and each preview window are
-// frames, the banner a link that
-// can be pressed, the About panel a named group, and its rule and empty
-// notice are left out; the announcer is a notification.
+// frames, the banner a link that can be pressed, the About panel a named
+// group, and its rule and empty notice are left out; the announcer is a
+// notification.
 class AccessibleControl final : public QAccessibleWidget
 {
 public:

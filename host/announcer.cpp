@@ -31,9 +31,4 @@ void Announcer::announce(const QString &message)
     QAccessible::updateAccessibility(&shown);
 }
 
-QString Announcer::lastMessage() const
-{
-    return accessibleName();
-}
-
 } // namespace quendly

@@ -17,8 +17,6 @@ public:
     explicit Announcer(QWidget *parent);
 
     void announce(const QString &message);
-    // The last message said, for tests.
-    QString lastMessage() const;
 };
 
 } // namespace quendly

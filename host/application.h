@@ -1,8 +1,8 @@
 #pragma once
 
 #include "affiliateids.h"
-#include "hostconfig.h"
 #include "enginefocusfilter.h"
+#include "hostconfig.h"
 
 #include <QDeadlineTimer>
 #include <QHostAddress>

@@ -18,7 +18,29 @@ bool insidePage(QAccessibleInterface *object)
     return false;
 }
 
+// The innermost focused object under `node` that is shown.
+QAccessibleInterface *innermostFocused(QAccessibleInterface *node, int depth)
+{
+    if (!node || !node->isValid() || depth > 64 || node->state().invisible)
+        return nullptr;
+    for (int i = 0, count = node->childCount(); i < count; ++i) {
+        if (QAccessibleInterface *found = innermostFocused(node->child(i), depth + 1))
+            return found;
+    }
+    return node->state().focused ? node : nullptr;
+}
+
 } // namespace
+
+void EngineFocusFilter::tellFocus(QAccessibleInterface *root)
+{
+    if (!QAccessible::isActive())
+        return;
+    if (QAccessibleInterface *focused = innermostFocused(root, 0)) {
+        QAccessibleEvent told(focused, QAccessible::Focus);
+        QAccessible::updateAccessibility(&told);
+    }
+}
 
 EngineFocusFilter::EngineFocusFilter()
 {

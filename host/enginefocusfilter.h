@@ -26,6 +26,11 @@ public:
 
     // Whether the event would reach assistive technology.
     static bool passes(QAccessibleEvent *event);
+    // Reports the focus again on what has it under `root`: when a window is
+    // active again with the keyboard in a page (after an alert, a preview,
+    // a new store), the engine reports only its own view, and a reader
+    // names no control.
+    static void tellFocus(QAccessibleInterface *root);
 
 private:
     static void handle(QAccessibleEvent *event);

@@ -327,9 +327,7 @@ void PreviewWindow::pageDialog(DialogKind kind, const QString &text)
                                                          "asked questions)")
                                                           .arg(text);
     m_stopNotices->setVisible(m_dialogs > 1);
-    m_noticeBar->showNotice(shown);
-    m_announcer->announce(shown);
-    emit noticeShown(shown);
+    showNotice(shown);
 }
 
 } // namespace quendly

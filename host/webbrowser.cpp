@@ -1,6 +1,7 @@
 #include "webbrowser.h"
 
 #include "builderpage.h"
+#include "enginefocusfilter.h"
 #include "hostscripts.h"
 #include "logging.h"
 #include "openlist.h"
@@ -17,7 +18,7 @@
 namespace quendly {
 namespace {
 
-// Long enough for the engine to have reported the document's focus.
+// Long enough for the engine to have settled the page's focus.
 constexpr std::chrono::milliseconds refocusDelay{150};
 // When an open list's entry is looked for after a key: the engine marks it
 // in its own time, mostly by the first.
@@ -127,11 +128,12 @@ bool WebBrowser::eventFilter(QObject *watched, QEvent *event)
 {
     // The window is active again with the keyboard in the page (after an
     // alert, a preview, a new store): the engine reports no control, so
-    // what has the focus in the page is reported once more (refocus.js).
-    // Only when a reader is listening, and after the engine has settled.
+    // what has the focus in the page is reported once more. Only when a
+    // reader is listening, and after the engine has settled.
     if (event->type() == QEvent::FocusIn && QAccessible::isActive()
         && static_cast<QFocusEvent *>(event)->reason() == Qt::ActiveWindowFocusReason) {
-        QTimer::singleShot(refocusDelay, m_page, [page = m_page] { runHostScript(page, "refocus"); });
+        QTimer::singleShot(refocusDelay, this,
+                           [this] { EngineFocusFilter::tellFocus(QAccessible::queryAccessibleInterface(this)); });
     }
     // A list that opens (the engine's popup window shows), and a key while
     // it is open, may put the user on another entry, which only the
