@@ -5,6 +5,7 @@
 #include "atspitextguard.h"
 #endif
 
+#include "builderpage.h"
 #include "links.h"
 #include "logging.h"
 #include "mainwindow.h"
@@ -12,10 +13,17 @@
 #include "previewservice.h"
 #include "previewwindow.h"
 #include "programsettings.h"
+#include "storefile.h"
+#include "webbrowser.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QJsonObject>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <QRandomGenerator>
 #include <QTimer>
 
@@ -60,7 +68,12 @@ MainWindow *Application::createMainWindow()
     if (m_effects.alert)
         window->setAlertHandler(m_effects.alert);
     window->setKeptIds(m_ids.kept());
+    window->setStoreOptions(storeOptions());
     connect(window, &MainWindow::idsUsed, this, [this](const QVariantMap &ids) { m_ids.keep(ids); });
+    connect(window, &MainWindow::storeOptionsChanged, this, &Application::setStoreOptions);
+    connect(window, &MainWindow::saveRequested, this, [this, window](const QString &code, const QString &keyword) {
+        saveStore(code, keyword, window, [window](const QString &line) { window->showNotice(line); });
+    });
     connect(window, &MainWindow::newStoreRequested, this, &Application::rebuildStore, Qt::QueuedConnection);
     connect(window, &MainWindow::previewRequested, this, &Application::openPreview);
     // Queued: the window that lost its page is still in the middle of saying
@@ -132,7 +145,8 @@ PreviewService *Application::privateService(const QHostAddress &address, QString
     return m_service.get();
 }
 
-PreviewWindow *Application::openPreview(const QUrl &action, const QByteArray &formBody, const QString &keyword)
+PreviewWindow *Application::openPreview(const QUrl &action, const QByteArray &formBody, const QString &keyword,
+                                        const QVariantMap &store)
 {
     // The builder page posts only to the preview host it was composed with.
     const QUrl expected(QStringLiteral("http://%1/preview.php").arg(m_config.page.previewHost));
@@ -152,41 +166,65 @@ PreviewWindow *Application::openPreview(const QUrl &action, const QByteArray &fo
             if (m_mainWindow)
                 m_mainWindow->showNotice(tr("The preview opened in your browser, where it can be seen for %1 minutes.")
                                              .arg(PreviewService::keptPageLifetime.count()),
-                                         tr("Show previews in Quendly"), [this, action, formBody, keyword] {
+                                         tr("Show previews in Quendly"), [this, action, formBody, keyword, store] {
                                              setPreviewsInBrowser(false);
-                                             openPreview(action, formBody, keyword);
+                                             openPreview(action, formBody, keyword, store);
                                          });
             return nullptr;
         }
         // The window says why the preview cannot be had.
         qCWarning(lcHost).noquote() << "the preview cannot go to the browser:" << why;
     }
-    return openPreviewWindow(action, formBody, keyword);
+    return openPreviewWindow(action, formBody, keyword, store);
 }
 
-PreviewWindow *Application::openPreviewWindow(const QUrl &action, const QByteArray &formBody, const QString &keyword)
+PreviewWindow *Application::openPreviewWindow(const QUrl &action, const QByteArray &formBody, const QString &keyword,
+                                              const QVariantMap &store)
 {
     auto *window = new PreviewWindow(widgetHostsOf(m_config));
     window->setStoreName(keyword);
     window->setAlwaysInBrowser(previewsInBrowser());
+    auto shown = std::make_shared<ShownPreview>();
+    shown->action = action;
+    shown->formBody = formBody;
+    shown->store = store;
+    shown->options = StoreOptions::fromJson(QJsonObject::fromVariantMap(store.value(QStringLiteral("options")).toMap()));
+    window->setStore(!store.isEmpty(), shown->options.plainLinks);
     connect(window, &PreviewWindow::alwaysInBrowserChanged, this, &Application::setPreviewsInBrowser);
     // The page is kept for the browser while its window is open.
-    auto kept = std::make_shared<KeptPreview>();
-    connect(window, &PreviewWindow::openInBrowserRequested, window, [this, window, formBody, kept] {
-        if (kept->path.isEmpty()) {
+    connect(window, &PreviewWindow::openInBrowserRequested, window, [this, window, shown] {
+        if (shown->kept.path.isEmpty()) {
             QString why;
-            const std::optional<KeptPreview> made = keepForBrowser(formBody, {}, &why);
+            const std::optional<KeptPreview> made = keepForBrowser(shown->formBody, {}, &why);
             if (!made) {
                 window->showNotice(tr("The preview cannot be opened in your browser: %1.").arg(why));
                 return;
             }
-            *kept = *made;
+            shown->kept = *made;
         }
-        openAddress(kept->address.toString());
+        openAddress(shown->kept.address.toString());
     });
-    connect(window, &QObject::destroyed, this, [this, kept] {
-        if (m_service && !kept->path.isEmpty())
-            m_service->forgetPage(kept->path);
+    connect(window, &PreviewWindow::plainLinksRequested, this, [this, window, shown] { addPlainLinks(window, shown); });
+    connect(window, &PreviewWindow::saveRequested, this, [this, window, shown, keyword] {
+        const auto tell = [window = QPointer<PreviewWindow>(window)](const QString &line) {
+            if (window)
+                window->showNotice(line);
+        };
+        if (!m_mainWindow)
+            return;
+        m_mainWindow->browser()->builderPage()->remakeStore(
+            shown->store, shown->options,
+            [this, window = QPointer<PreviewWindow>(window), keyword, tell](bool ok, const QString &code,
+                                                                         const QByteArray &) {
+                if (!ok)
+                    return tell(tr("The store cannot be saved from this preview: the store builder cannot make "
+                                   "its code again. Save it from the code window."));
+                saveStore(code, keyword, window, tell);
+            });
+    });
+    connect(window, &QObject::destroyed, this, [this, shown] {
+        if (m_service && !shown->kept.path.isEmpty())
+            m_service->forgetPage(shown->kept.path);
         // The keyboard goes back to the builder when the window that had it
         // closes, also where no window manager gives it back.
         QTimer::singleShot(0, this, [this] {
@@ -197,25 +235,7 @@ PreviewWindow *Application::openPreviewWindow(const QUrl &action, const QByteArr
     m_previewWindows.removeAll(nullptr);
     m_previewWindows.append(window);
 
-    // Any address of this machine is served privately, whatever its port.
-    QHostAddress address;
-    const bool local = action.host() == QLatin1String("localhost")
-                           ? (address = QHostAddress(QHostAddress::LocalHost), true)
-                           : address.setAddress(action.host()) && address.isLoopback();
-    if (!local) {
-        // A preview host elsewhere is the service the program was built for.
-        window->post(action, formBody);
-    } else if (QString why; PreviewService *service = privateService(address, &why)) {
-        QUrl own = action;
-        own.setPort(service->port());
-        window->post(own, formBody, {{QByteArray(serviceKeyHeader), m_serviceKey}});
-    } else {
-        qCWarning(lcHost) << "Preview cannot go on: the preview service cannot listen on" << address.toString()
-                          << ":" << why;
-        window->showMessage(tr("The store cannot be previewed: the program's preview service cannot listen on "
-                               "%1 (%2).")
-                                .arg(address.toString(), why));
-    }
+    postPreview(window, *shown);
     window->show();
     // The user asked for it: it takes the keyboard, also where no window
     // manager gives it (the page inside takes the focus once it has loaded).
@@ -223,6 +243,62 @@ PreviewWindow *Application::openPreviewWindow(const QUrl &action, const QByteArr
     window->activateWindow();
     emit previewOpened(window);
     return window;
+}
+
+void Application::postPreview(PreviewWindow *window, const ShownPreview &shown)
+{
+    const QUrl &action = shown.action;
+    // Any address of this machine is served privately, whatever its port.
+    QHostAddress address;
+    const bool local = action.host() == QLatin1String("localhost")
+                           ? (address = QHostAddress(QHostAddress::LocalHost), true)
+                           : address.setAddress(action.host()) && address.isLoopback();
+    if (!local) {
+        // A preview host elsewhere is the service the program was built for.
+        window->post(action, shown.formBody);
+    } else if (QString why; PreviewService *service = privateService(address, &why)) {
+        QUrl own = action;
+        own.setPort(service->port());
+        window->post(own, shown.formBody, {{QByteArray(serviceKeyHeader), m_serviceKey}});
+    } else {
+        qCWarning(lcHost) << "Preview cannot go on: the preview service cannot listen on" << address.toString()
+                          << ":" << why;
+        window->showMessage(tr("The store cannot be previewed: the program's preview service cannot listen on "
+                               "%1 (%2).")
+                                .arg(address.toString(), why));
+    }
+}
+
+void Application::addPlainLinks(PreviewWindow *window, const std::shared_ptr<ShownPreview> &shown)
+{
+    StoreOptions options = storeOptions();
+    options.plainLinks = true;
+    // From now on every store has them, the one in the code window too.
+    setStoreOptions(options);
+    if (m_mainWindow)
+        m_mainWindow->setStoreOptions(options);
+    StoreOptions withLinks = shown->options;
+    withLinks.plainLinks = true;
+    if (!m_mainWindow)
+        return;
+    m_mainWindow->browser()->builderPage()->remakeStore(
+        shown->store, withLinks,
+        [this, window = QPointer<PreviewWindow>(window), shown, withLinks](bool ok, const QString &,
+                                                                         const QByteArray &body) {
+            if (!window)
+                return;
+            if (!ok)
+                return window->showNotice(tr("Plain links are on for the stores you make from now on; this "
+                                             "preview cannot be made again with them. Generate the code again."));
+            shown->options = withLinks;
+            shown->formBody = body;
+            // The browser's copy was of the store without them.
+            if (m_service && !shown->kept.path.isEmpty())
+                m_service->forgetPage(shown->kept.path);
+            shown->kept = {};
+            window->setStore(true, true);
+            postPreview(window, *shown);
+        });
 }
 
 std::optional<Application::KeptPreview> Application::keepForBrowser(const QByteArray &formBody,
@@ -261,6 +337,54 @@ void Application::setPreviewsInBrowser(bool always)
     settings->sync();
     if (settings->status() != QSettings::NoError)
         qCWarning(lcHost) << "the choice of where previews open could not be kept in" << settings->fileName();
+}
+
+StoreOptions Application::storeOptions() const
+{
+    const auto settings = programSettings(m_options.settingsFile);
+    return {settings->value(QStringLiteral("store/plainLinks"), false).toBool(),
+            settings->value(QStringLiteral("store/disclosure"), false).toBool()};
+}
+
+void Application::setStoreOptions(const StoreOptions &options)
+{
+    const auto settings = programSettings(m_options.settingsFile);
+    settings->setValue(QStringLiteral("store/plainLinks"), options.plainLinks);
+    settings->setValue(QStringLiteral("store/disclosure"), options.disclosure);
+    settings->sync();
+    if (settings->status() != QSettings::NoError)
+        qCWarning(lcHost) << "the store options could not be kept in" << settings->fileName();
+}
+
+void Application::saveStore(const QString &code, const QString &keyword, QWidget *parent,
+                            const std::function<void(const QString &line)> &tell)
+{
+    const auto settings = programSettings(m_options.settingsFile);
+    QString folder = settings->value(QStringLiteral("save/folder")).toString();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString suggested = QDir(folder).filePath(storeFileName(keyword));
+    QString path;
+    if (m_effects.chooseSaveFile) {
+        path = m_effects.chooseSaveFile(parent, suggested);
+    } else {
+        QFileDialog dialog(parent, tr("Save as web page"), folder, tr("Web pages (*.html *.htm)"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("html"));
+        dialog.selectFile(suggested);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            path = dialog.selectedFiles().constFirst();
+    }
+    if (path.isEmpty())
+        return;
+    settings->setValue(QStringLiteral("save/folder"), QFileInfo(path).absolutePath());
+    QString why;
+    if (!writeWhole(path, code.toUtf8(), &why)) {
+        qCWarning(lcHost).noquote() << "a store could not be saved:" << why;
+        tell(tr("The store was not saved: %1.").arg(why));
+        return;
+    }
+    tell(tr("The store was saved as %1.").arg(QDir::toNativeSeparators(path)));
 }
 
 void Application::recoverFromLostPage(const QString &error)

@@ -3,6 +3,7 @@
 #include "affiliateids.h"
 #include "enginefocusfilter.h"
 #include "hostconfig.h"
+#include "storeoptions.h"
 
 #include <QDeadlineTimer>
 #include <QHostAddress>
@@ -51,6 +52,10 @@ public:
         // A failure the program cannot go on from: a message box naming it,
         // then the program ends.
         std::function<void(const QString &error)> fatalError;
+        // Where a store is to be saved: a file dialog that starts at
+        // `suggested` (the last folder and a name from the keyword) and asks
+        // before it replaces a file; empty when the user cancels.
+        std::function<QString(QWidget *parent, const QString &suggested)> chooseSaveFile;
     };
 
     // How often the builder page may be lost within a minute and given
@@ -75,12 +80,26 @@ public:
     // With "Always open previews in my browser" chosen, the page opens in
     // the desktop's default browser instead, and no window (null).
     // The window is named after the store's keyword.
-    PreviewWindow *openPreview(const QUrl &action, const QByteArray &formBody, const QString &keyword = {});
+    // `store` is the store the page made the preview of, as its page tells
+    // it: with it, the window can save the store and turn plain links on.
+    PreviewWindow *openPreview(const QUrl &action, const QByteArray &formBody, const QString &keyword = {},
+                               const QVariantMap &store = {});
 
     // The remembered choice "Always open previews in my browser" (off unless
     // the user chose it), kept in the program's settings.
     bool previewsInBrowser() const;
     void setPreviewsInBrowser(bool always);
+
+    // The remembered store options (both off unless the user turned them
+    // on), which every page of the program shows and its code carries.
+    StoreOptions storeOptions() const;
+    void setStoreOptions(const StoreOptions &options);
+
+    // "Save as web page…": asks where, then writes `code` there whole,
+    // replacing a file only when the user agreed; `tell` gets the outcome
+    // in one line.
+    void saveStore(const QString &code, const QString &keyword, QWidget *parent,
+                   const std::function<void(const QString &line)> &tell);
 
 signals:
     void mainWindowReplaced(MainWindow *fresh);
@@ -95,8 +114,25 @@ private:
         QByteArray path;
     };
 
+    // What a preview window shows: the body posted, the store it was made
+    // from, and its page kept for the browser, if it has been.
+    struct ShownPreview
+    {
+        QUrl action;
+        QByteArray formBody;
+        QVariantMap store;
+        StoreOptions options;
+        KeptPreview kept;
+    };
+
     MainWindow *createMainWindow();
-    PreviewWindow *openPreviewWindow(const QUrl &action, const QByteArray &formBody, const QString &keyword);
+    PreviewWindow *openPreviewWindow(const QUrl &action, const QByteArray &formBody, const QString &keyword,
+                                     const QVariantMap &store);
+    // Loads the preview's body into its window, from the private service
+    // for a preview host on this machine.
+    void postPreview(PreviewWindow *window, const ShownPreview &shown);
+    // The window's store made again with plain links on.
+    void addPlainLinks(PreviewWindow *window, const std::shared_ptr<ShownPreview> &shown);
     // Keeps the page of a preview for the default browser, for `lifetime`
     // (zero: until it is forgotten); nothing, with the reason in `why`, when
     // the private service cannot listen or the body holds no preview.

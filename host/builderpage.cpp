@@ -35,6 +35,32 @@ BuilderPage::BuilderPage(QObject *parent)
     connect(bridge, &PageBridge::userIdsUsed, this, &BuilderPage::idsUsed);
     connect(bridge, &PageBridge::previewFormSubmitted, this, &BuilderPage::previewRequested);
     connect(bridge, &PageBridge::announcementRequested, this, &BuilderPage::announcementRequested);
+    connect(bridge, &PageBridge::saveCodeRequested, this, &BuilderPage::saveRequested);
+    connect(bridge, &PageBridge::storeOptionsSet, this, [this](bool plainLinks, bool disclosure) {
+        m_storeOptions = {plainLinks, disclosure};
+        emit storeOptionsChanged(m_storeOptions);
+    });
+}
+
+void BuilderPage::setStoreOptions(const StoreOptions &options)
+{
+    if (options == m_storeOptions)
+        return;
+    m_storeOptions = options;
+    // A page still being written gets them with the rest of its parts.
+    addHostPart("store-options", {m_storeOptions.toJson(), true});
+}
+
+void BuilderPage::remakeStore(const QVariantMap &store, const StoreOptions &options, StoreMade done)
+{
+    addHostPart("store-remake", {QJsonObject::fromVariantMap(store), options.toJson()},
+                [done = std::move(done)](const QJsonValue &value) {
+                    const QJsonObject made = value.toObject();
+                    if (!made.contains(QLatin1String("code")))
+                        return done(false, {}, {});
+                    done(true, made.value(QLatin1String("code")).toString(),
+                         made.value(QLatin1String("body")).toString().toUtf8());
+                });
 }
 
 BuilderPage::~BuilderPage()
@@ -81,6 +107,8 @@ void BuilderPage::addHostParts(std::function<void()> done)
     addHostPart("tab-edges", {});
     addHostPart("accessibility", {});
     addHostPart("affiliate-ids", {QJsonObject::fromVariantMap(m_keptIds)});
+    addHostPart("store-extras", {});
+    addHostPart("store-options", {m_storeOptions.toJson()});
     addHostPart("preview-form", {}, [done = std::move(done)](const QJsonValue &) {
         if (done)
             done();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storeoptions.h"
+
 #include <QWebEnginePage>
 
 #include <functional>
@@ -36,6 +38,16 @@ public:
     void setAlertHandler(AlertHandler handler) { m_alertHandler = std::move(handler); }
     // The user's own IDs, filled into every page written from now on.
     void setKeptIds(const QVariantMap &ids) { m_keptIds = ids; }
+    // The store options of the page written from now on, and of the one
+    // written already: its code window shows them, and its code and preview
+    // carry them.
+    void setStoreOptions(const StoreOptions &options);
+
+    // The code and the preview form's body for a store the page made
+    // (`store` as it came with a preview request), with `options`: what
+    // Save and a preview need when the options change after the store was made.
+    using StoreMade = std::function<void(bool ok, const QString &code, const QByteArray &previewBody)>;
+    void remakeStore(const QVariantMap &store, const StoreOptions &options, StoreMade done);
 
 signals:
     // A script error reported by the engine (uncaught exception, syntax error).
@@ -48,7 +60,12 @@ signals:
     void focusLeaving(bool forward);
     // The preview form was posted: `formBody` is the form as the engine
     // would send it to `action`.
-    void previewRequested(const QUrl &action, const QByteArray &formBody, const QString &keyword);
+    void previewRequested(const QUrl &action, const QByteArray &formBody, const QString &keyword,
+                          const QVariantMap &store);
+    // "Save as web page…" was pressed: `code` is the code window's text.
+    void saveRequested(const QString &code, const QString &keyword);
+    // The user set the store options in the code window.
+    void storeOptionsChanged(const StoreOptions &options);
     // Code was generated with these of the user's own IDs and countries.
     void idsUsed(const QVariantMap &ids);
     // Something a screen reader is to be told that the engine does not tell it.
@@ -68,6 +85,7 @@ private:
 
     AlertHandler m_alertHandler;
     QVariantMap m_keptIds;
+    StoreOptions m_storeOptions;
     // Answers that arrive while the page goes are for nobody.
     bool m_closing = false;
 };

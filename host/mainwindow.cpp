@@ -109,6 +109,8 @@ MainWindow::MainWindow(const HostConfig &config)
     connect(m_browser, &WebBrowser::writeFailed, this, &MainWindow::pageLost);
     connect(m_browser->builderPage(), &BuilderPage::previewRequested, this, &MainWindow::previewRequested);
     connect(m_browser->builderPage(), &BuilderPage::idsUsed, this, &MainWindow::idsUsed);
+    connect(m_browser->builderPage(), &BuilderPage::saveRequested, this, &MainWindow::saveRequested);
+    connect(m_browser->builderPage(), &BuilderPage::storeOptionsChanged, this, &MainWindow::storeOptionsChanged);
     connect(m_browser->builderPage(), &BuilderPage::announcementRequested, m_announcer, &Announcer::announce);
     connect(m_browser, &WebBrowser::announcementRequested, m_announcer, &Announcer::announce);
 }
@@ -123,10 +125,16 @@ void MainWindow::setKeptIds(const QVariantMap &ids)
     m_browser->builderPage()->setKeptIds(ids);
 }
 
+void MainWindow::setStoreOptions(const StoreOptions &options)
+{
+    m_browser->builderPage()->setStoreOptions(options);
+}
+
 void MainWindow::showNotice(const QString &text, const QString &action, std::function<void()> onAction)
 {
     // Over the top of the page, as wide as it; the page keeps its place.
     m_noticeBar->showNotice(text, action, std::move(onAction));
+    m_announcer->announce(text);
     const int width = m_browser->width();
     const int height = m_noticeBar->hasHeightForWidth() ? m_noticeBar->heightForWidth(width)
                                                         : m_noticeBar->sizeHint().height();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hostconfig.h"
+#include "storeoptions.h"
 
 #include <QCursor>
 #include <QVariantMap>
@@ -66,6 +67,8 @@ public:
     void setAlertHandler(std::function<void(const QString &message)> handler);
     // The user's own IDs, filled into the page this window writes.
     void setKeptIds(const QVariantMap &ids);
+    // The store options its page shows, and its code carries.
+    void setStoreOptions(const StoreOptions &options);
     // A one-line notice over the top of the page, until the user dismisses it.
     // With `action`, a button so named that calls `onAction`.
     void showNotice(const QString &text, const QString &action = {}, std::function<void()> onAction = {});
@@ -82,7 +85,12 @@ signals:
     // "Build a new Store": the program is to replace this window with a fresh one.
     void newStoreRequested();
     // The builder page's preview form was posted.
-    void previewRequested(const QUrl &action, const QByteArray &formBody, const QString &keyword);
+    void previewRequested(const QUrl &action, const QByteArray &formBody, const QString &keyword,
+                          const QVariantMap &store);
+    // "Save as web page…" in the code window.
+    void saveRequested(const QString &code, const QString &keyword);
+    // The user set the store options in the code window.
+    void storeOptionsChanged(const StoreOptions &options);
     // The page generated code with these of the user's own IDs.
     void idsUsed(const QVariantMap &ids);
     // The page is gone: it could not be written, or its render process

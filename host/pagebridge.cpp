@@ -26,14 +26,25 @@ void PageBridge::idsUsed(const QVariantMap &ids)
         emit userIdsUsed(ids);
 }
 
-void PageBridge::previewSubmitted(const QString &action, const QString &formBody, const QString &keyword)
+void PageBridge::previewSubmitted(const QString &action, const QString &formBody, const QString &keyword,
+                                  const QVariantMap &store)
 {
-    emit previewFormSubmitted(QUrl(action, QUrl::StrictMode), formBody.toUtf8(), keyword.left(200));
+    emit previewFormSubmitted(QUrl(action, QUrl::StrictMode), formBody.toUtf8(), keyword.left(200), store);
 }
 
 void PageBridge::announce(const QString &message)
 {
     emit announcementRequested(message);
+}
+
+void PageBridge::saveRequested(const QString &code, const QString &keyword)
+{
+    emit saveCodeRequested(code, keyword);
+}
+
+void PageBridge::storeOptionsChanged(bool plainLinks, bool disclosure)
+{
+    emit storeOptionsSet(plainLinks, disclosure);
 }
 
 } // namespace quendly

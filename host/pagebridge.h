@@ -23,8 +23,11 @@ public:
 
     Q_INVOKABLE void focusLeaving(bool forward);
     Q_INVOKABLE void idsUsed(const QVariantMap &ids);
-    Q_INVOKABLE void previewSubmitted(const QString &action, const QString &formBody, const QString &keyword);
+    Q_INVOKABLE void previewSubmitted(const QString &action, const QString &formBody, const QString &keyword,
+                                      const QVariantMap &store);
     Q_INVOKABLE void announce(const QString &message);
+    Q_INVOKABLE void saveRequested(const QString &code, const QString &keyword);
+    Q_INVOKABLE void storeOptionsChanged(bool plainLinks, bool disclosure);
 
 signals:
     // Tab (`forward`) or Shift+Tab left the page's last or first control.
@@ -33,10 +36,15 @@ signals:
     void userIdsUsed(const QVariantMap &ids);
     // The preview form is being posted to `action` with this body, as the
     // engine sends it, for the store of this keyword.
-    void previewFormSubmitted(const QUrl &action, const QByteArray &formBody, const QString &keyword);
+    void previewFormSubmitted(const QUrl &action, const QByteArray &formBody, const QString &keyword,
+                              const QVariantMap &store);
     // A change the page shows, or does not show, that the engine does not
     // report to a screen reader.
     void announcementRequested(const QString &message);
+    // "Save as web page…" in the code window: `code` is the code shown there.
+    void saveCodeRequested(const QString &code, const QString &keyword);
+    // The user set the store options in the code window.
+    void storeOptionsSet(bool plainLinks, bool disclosure);
 
 private:
     QWebChannel *m_channel;

@@ -61,7 +61,7 @@ QString widgetName(const QString &widget)
 // One line from the states the page's widget check left: only widgets and
 // states it can name, in the page's order. The page is a stranger's, so its
 // words are not shown, only the window's own.
-QString widgetSummary(const QJsonObject &found)
+QString widgetSummary(const QJsonObject &found, bool plainLinks, bool *missing)
 {
     static const QHash<QString, const char *> states = {
         {QStringLiteral("shown"), QT_TRANSLATE_NOOP("PreviewWindow", "shown")},
@@ -79,7 +79,10 @@ QString widgetSummary(const QJsonObject &found)
         const char *state = states.value(entry[QLatin1String("state")].toString());
         if (name.isEmpty() || !state || parts.size() == mostWidgets)
             continue;
-        parts.append(name + QLatin1String(": ") + PreviewWindow::tr(state));
+        const bool shown = entry[QLatin1String("state")].toString() == QLatin1String("shown");
+        *missing = *missing || !shown;
+        parts.append(name + QLatin1String(": ") + PreviewWindow::tr(state)
+                     + (plainLinks && !shown ? PreviewWindow::tr("; the visitor sees the plain links") : QString()));
     }
     return parts.join(QStringLiteral(" · "));
 }
@@ -97,6 +100,8 @@ PreviewWindow::PreviewWindow(const QStringList &widgetHosts, QWidget *parent)
     , m_summary(new QLabel(this))
     , m_openInBrowser(new QPushButton(tr("Open in your browser"), this))
     , m_alwaysInBrowser(new QCheckBox(tr("Always open previews in my browser"), this))
+    , m_save(new QPushButton(tr("Save as web page\u2026"), this))
+    , m_addPlainLinks(new QPushButton(tr("Add plain links"), this))
     , m_stateReader(new QTimer(this))
     , m_memoryCheck(new QTimer(this))
     , m_announcer(new Announcer(this))
@@ -125,11 +130,24 @@ PreviewWindow::PreviewWindow(const QStringList &widgetHosts, QWidget *parent)
     m_summary->setFocusPolicy(Qt::TabFocus);
     connect(m_openInBrowser, &QPushButton::clicked, this, &PreviewWindow::openInBrowserRequested);
     connect(m_alwaysInBrowser, &QCheckBox::toggled, this, &PreviewWindow::alwaysInBrowserChanged);
+    // Where a widget shows nothing, the store can stand in with links.
+    m_addPlainLinks->setAccessibleDescription(
+        tr("Adds a link to the eBay or Amazon search results with your ID under each widget, in this store and "
+           "every store you make from now on"));
+    m_addPlainLinks->hide();
+    connect(m_addPlainLinks, &QPushButton::clicked, this, &PreviewWindow::plainLinksRequested);
+    m_save->setEnabled(false);
+    m_save->setToolTip(tr("Saves the store's code as a web page (%1)")
+                           .arg(QKeySequence(QKeySequence::Save).toString(QKeySequence::NativeText)));
+    connect(m_save, &QPushButton::clicked, this, &PreviewWindow::saveRequested);
+    new QShortcut(QKeySequence::Save, this, m_save, &QPushButton::click, Qt::WindowShortcut);
     auto *bar = new QHBoxLayout;
     bar->setContentsMargins(8, 4, 8, 4);
     bar->addWidget(m_summary, 1);
+    bar->addWidget(m_addPlainLinks);
     bar->addWidget(m_alwaysInBrowser);
     bar->addWidget(m_openInBrowser);
+    bar->addWidget(m_save);
 
     m_stateReader->setInterval(stateReadInterval);
     connect(m_stateReader, &QTimer::timeout, this, &PreviewWindow::readWidgetStates);
@@ -247,6 +265,15 @@ void PreviewWindow::setAlwaysInBrowser(bool always)
     m_alwaysInBrowser->setChecked(always);
 }
 
+void PreviewWindow::setStore(bool known, bool plainLinks)
+{
+    m_storeKnown = known;
+    m_plainLinks = plainLinks;
+    m_save->setEnabled(known);
+    if (plainLinks || !known)
+        m_addPlainLinks->hide();
+}
+
 void PreviewWindow::readWidgetStates()
 {
     if (++m_stateReads >= stateReads)
@@ -255,11 +282,13 @@ void PreviewWindow::readWidgetStates()
         const QJsonObject found = QJsonDocument::fromJson(result.value.toString().toUtf8()).object();
         if (found.isEmpty() || m_stack->currentWidget() != m_view)
             return;
-        const QString line = widgetSummary(found);
+        bool missing = false;
+        const QString line = widgetSummary(found, m_plainLinks, &missing);
         if (!line.isEmpty() && line != m_summary->text()) {
             m_summary->setText(line);
             emit summaryShown(line);
         }
+        m_addPlainLinks->setVisible(missing && m_storeKnown && !m_plainLinks);
         // A reader hears the outcome once, when every widget has one (or
         // the check gives up), not each step on the way.
         const bool done = found.value(QLatin1String("done")).toBool();

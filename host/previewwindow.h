@@ -57,6 +57,10 @@ public:
     void setStoreName(const QString &keyword);
     // Sets the remembered choice shown in the window, without saying so.
     void setAlwaysInBrowser(bool always);
+    // Whether the program knows the store this window shows, so that it can
+    // save it and make it again with plain links; and whether its code has
+    // them, so that a widget that shows nothing leaves the visitor those.
+    void setStore(bool known, bool plainLinks);
 
     // Shows the answer to a form post; `headers` go with the request.
     void post(const QUrl &action, const QByteArray &formBody,
@@ -80,6 +84,10 @@ signals:
     void openInBrowserRequested();
     // The user changed "Always open previews in my browser".
     void alwaysInBrowserChanged(bool always);
+    // "Save as web page…" (Ctrl+S) was pressed.
+    void saveRequested();
+    // "Add plain links" was pressed: the store is to be shown with them.
+    void plainLinksRequested();
 
 private:
     // Asks the page what its widget check has found, until it is done.
@@ -96,6 +104,8 @@ private:
     QLabel *m_summary;
     QPushButton *m_openInBrowser;
     QCheckBox *m_alwaysInBrowser;
+    QPushButton *m_save;
+    QPushButton *m_addPlainLinks;
     QTimer *m_stateReader;
     int m_stateReads = 0;
     QTimer *m_memoryCheck;
@@ -108,6 +118,8 @@ private:
     int m_dialogs = 0;
     bool m_noticesStopped = false;
     bool m_outcomeTold = false;
+    bool m_storeKnown = false;
+    bool m_plainLinks = false;
 };
 
 } // namespace quendly

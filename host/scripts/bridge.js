@@ -24,6 +24,8 @@
         focusLeaving: method("focusLeaving"),
         idsUsed: method("idsUsed"),
         previewSubmitted: method("previewSubmitted"),
-        announce: method("announce")
+        announce: method("announce"),
+        saveRequested: method("saveRequested"),
+        storeOptionsChanged: method("storeOptionsChanged")
     };
 })

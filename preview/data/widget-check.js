@@ -4,8 +4,10 @@
 // refused hosts on the root element), or its host answered with an error.
 // The others are judged once the page has loaded and they have had a few
 // seconds to draw: shown, or ran and drew nothing. Where a widget is missing,
-// a box in its place says which and why. The states go on the root element as
-// JSON, for the window that shows the page.
+// a box in its place says which and why (and, where the store has a plain
+// link under the widget, that the visitor has that). What the store adds
+// besides its widgets is not taken for a widget's drawing. The states go on
+// the root element as JSON, for the window that shows the page.
 (function () {
   "use strict";
   var drawWait = 3000;
@@ -66,7 +68,8 @@
       var element = all[i];
       if (!(last.compareDocumentPosition(element) & Node.DOCUMENT_POSITION_FOLLOWING)) continue;
       if (stop && !(stop.compareDocumentPosition(element) & Node.DOCUMENT_POSITION_PRECEDING)) break;
-      if (/^(SCRIPT|STYLE|NOSCRIPT)$/.test(element.tagName) || element.hasAttribute("data-widget-state")) continue;
+      if (/^(SCRIPT|STYLE|NOSCRIPT)$/.test(element.tagName) || element.hasAttribute("data-widget-state")
+          || element.closest("[data-store-links], [data-store-disclosure]")) continue;
       var box = element.getBoundingClientRect();
       if (box.width > 0 && box.height > 0) return true;
     }
@@ -113,7 +116,8 @@
         first.parentNode.insertBefore(result.box, first);
       }
       result.box.setAttribute("data-widget-state", state);
-      result.box.textContent = text(result, state);
+      var links = document.querySelector("[data-store-links=" + (widget.id === "ebay" ? "ebay" : "amazon") + "]");
+      result.box.textContent = text(result, state) + (links ? " Visitors see the plain link below it instead." : "");
       // Tab reaches the box, and a reader reads it where the widget would be.
       result.box.setAttribute("tabindex", "0");
       result.box.setAttribute("role", "note");
