@@ -27,7 +27,7 @@ Program::Program()
 Program::Program(const ProgramSetup &setup)
     : app(configFor(setup), Application::Options{setup.servicePort, setup.settingsFile},
           Application::Effects{[this](const QString &message) { alerts.append(message); },
-                               [this](const QString &error) { failures.append(error); }})
+                               [this](const QString &error) { failures.append(error); }, setup.chooseSaveFile})
     , form(app.showMainWindow())
 {
 }

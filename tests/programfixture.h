@@ -4,6 +4,8 @@
 #include "testkit.h"
 
 #include <QStringList>
+
+#include <functional>
 #include <QVariant>
 
 namespace quendly {
@@ -19,6 +21,8 @@ struct ProgramSetup
     quint16 servicePort = 0;
     // Where the user's own IDs are kept.
     QString settingsFile;
+    // Stands for the file dialog of "Save as web page…".
+    std::function<QString(QWidget *parent, const QString &suggested)> chooseSaveFile;
 };
 
 // The program as main() runs it, with its main window shown. Alerts and the

@@ -1,9 +1,16 @@
 // Starting where the program cannot run: without a window system, and as
 // root with the browser engine's sandbox on. Each says why, and what to do.
+// And what every program answers to --help and --version, and the page file
+// the page tool writes.
+#include "composer.h"
+#include "testkit.h"
+
 #include <QProcess>
 #include <QTest>
 
 #include <unistd.h>
+
+using namespace quendly;
 
 class TestStartup : public QObject
 {
@@ -13,6 +20,7 @@ private slots:
     void everyProgramAnswersHelpAndVersion_data();
     void everyProgramAnswersHelpAndVersion();
     void withoutADisplayItSaysSo();
+    void thePageFileIsInTheCharacterSetItDeclares();
     void asRootWithTheSandboxItShowsWhy();
 };
 
@@ -25,6 +33,7 @@ void TestStartup::everyProgramAnswersHelpAndVersion_data()
         {"quendly", QUENDLY_BINARY, "Builds the HTML code of an online store for a Facebook page"},
         {"quendly-page", QUENDLY_PAGE_BINARY, "Prints the builder page exactly as Quendly writes it"},
         {"quendly-preview", QUENDLY_PREVIEW_BINARY, "Answers POST /preview.php with the store page"},
+        {"quendly-store", QUENDLY_STORE_BINARY, "Makes the HTML code of an online store, as Quendly's window does"},
     };
     for (const auto &p : programs) {
         QTest::addRow("%s --version", p.name) << p.path << "--version" << QStringLiteral("%1 2.3\n").arg(p.name);
@@ -69,6 +78,21 @@ void TestStartup::withoutADisplayItSaysSo()
     QCOMPARE(QString::fromLocal8Bit(program.readAllStandardError()),
              QStringLiteral("quendly: Quendly needs a graphical session: start it from a desktop, or in a terminal "
                             "of one (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"));
+}
+
+void TestStartup::thePageFileIsInTheCharacterSetItDeclares()
+{
+    QProcess page;
+    page.start(QStringLiteral(QUENDLY_PAGE_BINARY), {});
+    QVERIFY(page.waitForFinished(30000));
+    QCOMPARE(page.exitCode(), 0);
+    const QByteArray bytes = page.readAllStandardOutput();
+    QVERIFY(bytes.contains("charset=windows-1252"));
+    // "Livres en Français": one byte, 0xE7, as windows-1252 has it.
+    QVERIFY(bytes.contains("Livres en Fran\xe7" "ais"));
+    QVERIFY(!bytes.contains("\xc3\xa7"));
+    // Its only letter outside ASCII is one windows-1252 shares with Latin-1.
+    QCOMPARE(textDifference(QString::fromLatin1(bytes), composeBuilderPage(PageHosts::configured())), QString());
 }
 
 void TestStartup::asRootWithTheSandboxItShowsWhy()

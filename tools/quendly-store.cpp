@@ -65,11 +65,10 @@ public:
     {
         QEventLoop loop;
         bool ok = false;
+        // Ready with the host's parts, the store options among them.
         QObject::connect(&m_browser, &WebBrowser::documentReady, &loop, [&] {
-            m_browser.builderPage()->addHostParts([&] {
-                ok = true;
-                loop.quit();
-            });
+            ok = true;
+            loop.quit();
         });
         QObject::connect(&m_browser, &WebBrowser::writeFailed, &loop, [&](const QString &why) {
             say(QStringLiteral("the builder page could not be written: %1").arg(why));
@@ -157,8 +156,6 @@ int main(int argc, char *argv[])
     appendEngineSwitches("--disable-gpu --log-level=3");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quendly"));
-    QApplication::setOrganizationName(QStringLiteral("Orlamby"));
 
     QCommandLineParser parser;
     const QList<QCommandLineOption> values = {
@@ -194,6 +191,10 @@ int main(int argc, char *argv[])
                                    "window. An option left out takes what a new store in the window has: your kept "
                                    "IDs and countries, else the examples; a category left out is none, which the "
                                    "store refuses."));
+
+    // The window's settings, where its kept IDs are.
+    QApplication::setApplicationName(QStringLiteral("Quendly"));
+    QApplication::setOrganizationName(QStringLiteral("Orlamby"));
 
     const bool batch = parser.isSet(QStringLiteral("keywords"));
     const auto usage = [](const QString &why) {

@@ -1,7 +1,8 @@
 // What assistive technology needs of the builder page and the page's text
 // does not say: each field named by the caption in its row (a list with its
 // chosen entry), the code window a dialog named by its heading that Escape
-// closes, whatever the page hides hidden from assistive technology too, and
+// closes and that leaves the rest of the page inert while open, whatever the
+// page hides hidden from assistive technology too, and
 // the focus taken into the code window when it opens and back to "Generate
 // HTML Code" when it closes.
 // Runs in the host's own world after every write and keeps this right as
@@ -60,6 +61,7 @@
     var paragraphs = codeWindow.querySelectorAll("p");
     var code = field("GeneratedCode");
     codeWindow.setAttribute("role", "dialog");
+    codeWindow.setAttribute("aria-modal", "true");
     if (heading)
         codeWindow.setAttribute("aria-labelledby", idOf(heading));
     // The code is named for what it is; the instruction above it describes
@@ -98,10 +100,29 @@
             element.removeAttribute("aria-hidden");
         if (element !== codeWindow || hidden === was)
             return;
+        modal(!hidden);
         if (!hidden)
             code.focus();
         else if (codeWindow.contains(document.activeElement) || document.activeElement === document.body)
             generate.focus();
+    };
+    // While the code window is open, it is all there is, as a modal dialog's
+    // window is: the rest of the page takes neither the keyboard nor a
+    // reader's attention, and has both back when it closes.
+    var outside = [];
+    var modal = function (on) {
+        outside.forEach(function (e) { e.removeAttribute("inert"); });
+        outside = [];
+        if (!on)
+            return;
+        for (var inside = codeWindow; inside && inside !== document.body; inside = inside.parentElement) {
+            Array.prototype.forEach.call(inside.parentElement.children, function (e) {
+                if (e !== inside && !/^(SCRIPT|STYLE)$/.test(e.tagName) && !e.hasAttribute("inert")) {
+                    e.setAttribute("inert", "");
+                    outside.push(e);
+                }
+            });
+        }
     };
     toggled.forEach(function (element) {
         element.setAttribute("aria-hidden", element.style.visibility === "hidden" ? "true" : "false");

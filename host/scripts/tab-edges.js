@@ -7,7 +7,8 @@
     function stops() {
         return Array.prototype.filter.call(document.querySelectorAll("input, select, textarea, button, a[href]"),
             function (e) {
-                if (e.disabled || e.type === "hidden" || e.tabIndex < 0 || !e.getClientRects().length)
+                if (e.disabled || e.type === "hidden" || e.tabIndex < 0 || !e.getClientRects().length
+                    || e.closest("[inert]"))
                     return false;
                 var style = getComputedStyle(e);
                 return style.visibility === "visible" && style.display !== "none";
