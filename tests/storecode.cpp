@@ -142,3 +142,55 @@ QString expectedServedBody(const QString &code, const QString &storeType)
     return QStringLiteral("<body bgcolor='#FFFFFF'>\n") + previewBodyOf(code, storeType)
            + QStringLiteral("\n</body>\n</html>\n");
 }
+
+const QString amazonDisclosure = QStringLiteral("As an Amazon Associate I earn from qualifying purchases.");
+const QString ebayDisclosure =
+    QStringLiteral("This page contains eBay affiliate links: I may earn a commission when you buy through them.");
+
+QString sendableValue(QString value)
+{
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const bool pair = value[i].isHighSurrogate() && i + 1 < value.size() && value[i + 1].isLowSurrogate();
+        if (pair)
+            ++i;
+        else if (value[i].isSurrogate())
+            value[i] = QChar::ReplacementCharacter;
+    }
+    return value;
+}
+
+StoreLink expectedLink(const Store &store, const QString &widget)
+{
+    // eBay Partner Network's site, rotation ID and site ID by eBay country.
+    struct EbaySite
+    {
+        const char *origin, *rotation, *siteId;
+    };
+    static const QHash<QString, EbaySite> ebaySites = {
+        {QStringLiteral("US"), {"https://www.ebay.com", "711-53200-19255-0", "0"}},
+        {QStringLiteral("UK"), {"https://www.ebay.co.uk", "710-53481-19255-0", "3"}},
+        {QStringLiteral("CA"), {"https://www.ebay.ca", "706-53473-19255-0", "2"}},
+        {QStringLiteral("AU"), {"https://www.ebay.com.au", "705-53470-19255-0", "15"}},
+        {QStringLiteral("FR"), {"https://www.ebay.fr", "709-53476-19255-0", "71"}},
+        {QStringLiteral("DE"), {"https://www.ebay.de", "707-53477-19255-0", "77"}},
+    };
+    static const QHash<QString, QString> amazonOrigins = {
+        {QStringLiteral("US"), QStringLiteral("https://www.amazon.com")},
+        {QStringLiteral("GB"), QStringLiteral("https://www.amazon.co.uk")},
+        {QStringLiteral("CA"), QStringLiteral("https://www.amazon.ca")},
+        {QStringLiteral("DE"), QStringLiteral("https://www.amazon.de")},
+        {QStringLiteral("FR"), QStringLiteral("https://www.amazon.fr")},
+    };
+    const QString keyword = sendableValue(store.keyword);
+    if (widget == QLatin1String("ebay")) {
+        const EbaySite site = ebaySites.value(store.country);
+        return {QLatin1String(site.origin), QStringLiteral("/sch/i.html"),
+                {QStringLiteral("_nkw=") + keyword, QStringLiteral("_sacat=") + store.ebayCategory,
+                 QStringLiteral("mkcid=1"), QStringLiteral("mkrid=") + QLatin1String(site.rotation),
+                 QStringLiteral("siteid=") + QLatin1String(site.siteId),
+                 QStringLiteral("campid=") + sendableValue(store.campId), QStringLiteral("toolid=10001"),
+                 QStringLiteral("mkevt=1")}};
+    }
+    return {amazonOrigins.value(store.market), QStringLiteral("/s"),
+            {QStringLiteral("k=") + keyword, QStringLiteral("tag=") + sendableValue(store.associateId)}};
+}

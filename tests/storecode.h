@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include "pagefixture.h"
@@ -51,3 +52,20 @@ QString expectedServedBody(const QString &code, const QString &storeType);
 // Canada iframe's `t` and `search`; and how many elements, scripts, iframes
 // and query parameters there are. `errors` lists scripts that do not compile.
 QVariantMap readStoreCode(const PageFixture &page, const QString &code);
+
+// The plain link a store with that option carries under a widget ("ebay" or
+// "amazon"), as the programmes document it: where it goes and its query
+// parameters as name=value, decoded, in order.
+struct StoreLink
+{
+    QString origin;
+    QString path;
+    QStringList params;
+};
+StoreLink expectedLink(const Store &store, const QString &widget);
+// A value as it can travel in a link: a lone surrogate cannot, and goes as U+FFFD.
+QString sendableValue(QString value);
+
+// The disclosures the programmes require.
+extern const QString amazonDisclosure;
+extern const QString ebayDisclosure;

@@ -52,6 +52,11 @@ TlsStandIn::TlsStandIn(const ThrowAwayCertificate &certificate, Answer answer, q
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
                 const QByteArray request = socket->readAll();
                 const Reply reply = m_answer(request.split(' ').value(1));
+                // As a blocker ends a request: no answer at all.
+                if (reply.status == 0) {
+                    socket->abort();
+                    return;
+                }
                 const QByteArray reason = reply.status == 200 ? "OK" : "Not Found";
                 socket->write("HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reason
                               + "\r\nContent-Type: " + reply.type + "\r\nConnection: close\r\nContent-Length: "

@@ -30,6 +30,7 @@ class TlsStandIn
 public:
     struct Reply
     {
+        // 0: the connection is cut with no answer.
         int status = 200;
         QByteArray type = "text/javascript";
         QByteArray body;

@@ -7,6 +7,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -142,6 +143,7 @@ private slots:
     void countriesShowTheirList();
     void listKeepsItsChoiceWhileHidden();
     void codeWindowHidesAndRestoresLists();
+    void theCodeWindowIsModalWhileOpen();
     void copyPutsTheResultAreaOnTheClipboard();
     void previewPostsTokenFormToANewWindow();
 };
@@ -267,6 +269,33 @@ void TestFormState::codeWindowHidesAndRestoresLists()
              (QStringList{"aucat", "deamzcat", "country", "amazoncountry"}));
     QCOMPARE(page.text(QStringLiteral("document.myform.GeneratedCode.value")).isEmpty(), false);
     QVERIFY(page.scriptErrors.isEmpty());
+}
+
+void TestFormState::theCodeWindowIsModalWhileOpen()
+{
+    PageFixture page;
+    QSignalSpy leaving(page.browser()->builderPage(), &BuilderPage::focusLeaving);
+    page.select(QStringLiteral("usamzcat"), QStringLiteral("Jewelry"));
+    page.generate();
+    QCOMPARE(codeWindow(page), QStringLiteral("visible"));
+    const QString tryFocus = QStringLiteral("(function (e) { e.focus(); return document.activeElement === e; })"
+                                            "(document.myform.%1)");
+    // Nothing under the window takes the keyboard, from script or from Tab.
+    QTRY_COMPARE(page.text(QStringLiteral("document.activeElement.name")), QStringLiteral("GeneratedCode"));
+    for (const char *field : {"B1", "amazonid", "primarykey", "storetype"})
+        QVERIFY2(!page.js(tryFocus.arg(QLatin1String(field))).toBool(), field);
+    page.js(QStringLiteral("document.myform.GeneratedCode.focus()"));
+    QTest::keyClick(page.browser()->focusProxy(), Qt::Key_Backtab, Qt::ShiftModifier);
+    // The code text is the first stop: Shift+Tab leaves the page.
+    QVERIFY(leaving.wait(10000));
+    QCOMPARE(leaving.first().first().toBool(), false);
+    QCOMPARE(page.text(QStringLiteral("document.activeElement.name")), QStringLiteral("GeneratedCode"));
+
+    // Closed, the page is the user's again.
+    page.click(QStringLiteral("input[name=CB]"));
+    QTRY_COMPARE(codeWindow(page), QStringLiteral("hidden"));
+    QCOMPARE(page.js(QStringLiteral("document.querySelectorAll('[inert]').length")).toInt(), 0);
+    QVERIFY(page.js(tryFocus.arg(QStringLiteral("amazonid"))).toBool());
 }
 
 void TestFormState::copyPutsTheResultAreaOnTheClipboard()

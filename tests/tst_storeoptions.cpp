@@ -67,52 +67,6 @@ QJsonObject readExtras(const PageFixture &page, const QString &code)
     return QJsonDocument::fromJson(json.toUtf8()).object();
 }
 
-// eBay Partner Network's site, rotation ID and site ID by eBay country.
-struct EbaySite
-{
-    const char *origin, *rotation, *siteId;
-};
-EbaySite ebaySite(const QString &country)
-{
-    static const QHash<QString, EbaySite> sites = {
-        {QStringLiteral("US"), {"https://www.ebay.com", "711-53200-19255-0", "0"}},
-        {QStringLiteral("UK"), {"https://www.ebay.co.uk", "710-53481-19255-0", "3"}},
-        {QStringLiteral("CA"), {"https://www.ebay.ca", "706-53473-19255-0", "2"}},
-        {QStringLiteral("AU"), {"https://www.ebay.com.au", "705-53470-19255-0", "15"}},
-        {QStringLiteral("FR"), {"https://www.ebay.fr", "709-53476-19255-0", "71"}},
-        {QStringLiteral("DE"), {"https://www.ebay.de", "707-53477-19255-0", "77"}},
-    };
-    return sites.value(country);
-}
-QString amazonOrigin(const QString &market)
-{
-    static const QHash<QString, QString> origins = {
-        {QStringLiteral("US"), QStringLiteral("https://www.amazon.com")},
-        {QStringLiteral("GB"), QStringLiteral("https://www.amazon.co.uk")},
-        {QStringLiteral("CA"), QStringLiteral("https://www.amazon.ca")},
-        {QStringLiteral("DE"), QStringLiteral("https://www.amazon.de")},
-        {QStringLiteral("FR"), QStringLiteral("https://www.amazon.fr")},
-    };
-    return origins.value(market);
-}
-
-const QString amazonDisclosure = QStringLiteral("As an Amazon Associate I earn from qualifying purchases.");
-const QString ebayDisclosure =
-    QStringLiteral("This page contains eBay affiliate links: I may earn a commission when you buy through them.");
-
-// A value as it can travel in a link: a lone surrogate cannot.
-QString sendable(QString value)
-{
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const bool pair = value[i].isHighSurrogate() && i + 1 < value.size() && value[i + 1].isLowSurrogate();
-        if (pair)
-            ++i;
-        else if (value[i].isSurrogate())
-            value[i] = QChar::ReplacementCharacter;
-    }
-    return value;
-}
-
 // Store code less the extras' lines: what the widgets' code was.
 QString withoutExtras(QString code)
 {
@@ -231,26 +185,15 @@ void TestStoreOptions::linksAndDisclosure()
 
     const QJsonArray links = read.value(QLatin1String("links")).toArray();
     QCOMPARE(links.size(), widgets.size());
-    const QString keyword = sendable(store.keyword);
+    const QString keyword = sendableValue(store.keyword);
     for (qsizetype i = 0; i < links.size(); ++i) {
         const QJsonObject link = links[i].toObject();
         const bool ebay = widgets[i] == QLatin1String("ebay");
         QCOMPARE(link.value(QLatin1String("widget")).toString(), widgets[i]);
-        QStringList params;
-        if (ebay) {
-            const EbaySite site = ebaySite(store.country);
-            QCOMPARE(link.value(QLatin1String("origin")).toString(), QLatin1String(site.origin));
-            QCOMPARE(link.value(QLatin1String("path")).toString(), QStringLiteral("/sch/i.html"));
-            params << QStringLiteral("_nkw=") + keyword << QStringLiteral("_sacat=") + store.ebayCategory
-                   << QStringLiteral("mkcid=1") << QStringLiteral("mkrid=") + QLatin1String(site.rotation)
-                   << QStringLiteral("siteid=") + QLatin1String(site.siteId)
-                   << QStringLiteral("campid=") + sendable(store.campId) << QStringLiteral("toolid=10001")
-                   << QStringLiteral("mkevt=1");
-        } else {
-            QCOMPARE(link.value(QLatin1String("origin")).toString(), amazonOrigin(store.market));
-            QCOMPARE(link.value(QLatin1String("path")).toString(), QStringLiteral("/s"));
-            params << QStringLiteral("k=") + keyword << QStringLiteral("tag=") + sendable(store.associateId);
-        }
+        const StoreLink expected = expectedLink(store, widgets[i]);
+        QCOMPARE(link.value(QLatin1String("origin")).toString(), expected.origin);
+        QCOMPARE(link.value(QLatin1String("path")).toString(), expected.path);
+        const QStringList params = expected.params;
         QCOMPARE(link.value(QLatin1String("params")).toVariant().toStringList(), params);
         QCOMPARE(link.value(QLatin1String("rel")).toString(), QStringLiteral("sponsored noopener"));
         QCOMPARE(link.value(QLatin1String("target")).toString(), QStringLiteral("_blank"));

@@ -16,8 +16,11 @@
 #include "startupcheck.h"
 #include "storecode.h"
 #include "tlsstandin.h"
+#include "webbrowser.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QSignalSpy>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -145,6 +148,7 @@ private slots:
     void theUsersBrowserSeesTheSameStates();
     void openInYourBrowserKeepsThePageWhileItsWindowIsOpen();
     void theChoiceOfBrowserIsRemembered();
+    void plainLinksStandInWhereAWidgetShowsNothing();
 
 private:
     // The store of the current row, with each widget host standing in as the
@@ -392,6 +396,70 @@ void TestWidgetStates::theChoiceOfBrowserIsRemembered()
     QVERIFY(!program.previewsInBrowser());
     QCOMPARE(program.previewWindows().size(), 1);
     QCOMPARE(desktop.urls.size(), 1);
+}
+
+void TestWidgetStates::plainLinksStandInWhereAWidgetShowsNothing()
+{
+    // eBay's widget draws, Amazon's shows nothing: the window offers plain
+    // links, and once they are on, says that the visitor has them.
+    HostConfig config = HostConfig::configured();
+    config.page.previewHost = QStringLiteral("127.0.0.1:%1").arg(freePort());
+    config.page.ebayContentHost = m_drawing->host();
+    config.page.amazonWidgetHostUS = m_empty->host();
+    const QString settings = m_settings.filePath(QStringLiteral("links.conf"));
+    QString saved;
+    const QString target = m_settings.filePath(QStringLiteral("saved.html"));
+    Application::Effects effects;
+    effects.chooseSaveFile = [&saved, target](QWidget *, const QString &) { return saved = target; };
+    QStringList alerts;
+    effects.alert = [&alerts](const QString &message) { alerts.append(message); };
+    Application program(config, {0, settings}, effects);
+    MainWindow *builder = program.showMainWindow();
+    QSignalSpy ready(builder->browser(), &WebBrowser::documentReady);
+    QVERIFY(ready.wait(30000));
+    runScript(builder->browser()->page(),
+              QStringLiteral("document.myform.storetype.value = 'ebayamazon'; changemystore();"
+                             " document.myform.uscat.value = '281'; document.myform.usamzcat.value = 'Books';"
+                             " generatecode(); document.myform.PB.click();"));
+    QTRY_VERIFY2(program.previewWindows().size() == 1, qPrintable(alerts.join(QLatin1Char(' ')) + builder->notice()));
+    PreviewWindow *window = program.previewWindows().first();
+    const QString nothing = QStringLiteral("eBay: shown \u00b7 Amazon (US): the service answered but showed nothing");
+    QTRY_COMPARE_WITH_TIMEOUT(window->summary(), nothing, 30000);
+    QPushButton *add = buttonNamed(window, QStringLiteral("Add plain links"));
+    QVERIFY(add);
+    QTRY_VERIFY(add->isVisible());
+
+    QTest::mouseClick(add, Qt::LeftButton);
+    // The choice holds for every store from now on, the open one included.
+    QTRY_VERIFY(program.storeOptions().plainLinks);
+    QTRY_VERIFY(runScript(builder->browser()->page(), QStringLiteral("document.myform.GeneratedCode.value"))
+                    .toString()
+                    .contains(QLatin1String("data-store-links=\"amazon\"")));
+    QVERIFY(runScript(builder->browser()->page(),
+                      QStringLiteral("document.querySelector('input[name=quendly-plain-links]').checked"))
+                .toBool());
+    // The preview is made again with them: the links are not taken for the
+    // widget's drawing, and the visitor is said to have them.
+    QTRY_COMPARE_WITH_TIMEOUT(window->summary(), nothing + QStringLiteral("; the visitor sees the plain links"), 30000);
+    QVERIFY(!add->isVisible());
+    const QVariantList links = runScript(window->view()->page(), QStringLiteral(
+        "Array.from(document.querySelectorAll('[data-store-links] a')).map(function (a) { return a.href; })")).toList();
+    QCOMPARE(links.size(), 2);
+    QVERIFY(links.last().toString().startsWith(QLatin1String("https://www.amazon.com/s?k=diamond%20necklace&tag=")));
+    QTRY_VERIFY(runScript(window->view()->page(), QStringLiteral("document.querySelector('[data-widget-state]').textContent"))
+                    .toString()
+                    .endsWith(QLatin1String("Visitors see the plain link below it instead.")));
+
+    // Ctrl+S in the preview saves the store it shows, as the code window has it.
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+    QTRY_VERIFY(!saved.isEmpty());
+    QTRY_COMPARE(window->notice(), QStringLiteral("The store was saved as %1.").arg(QDir::toNativeSeparators(saved)));
+    QFile file(saved);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()),
+             runScript(builder->browser()->page(), QStringLiteral("document.myform.GeneratedCode.value")).toString());
 }
 
 QTEST_MAIN(TestWidgetStates)
