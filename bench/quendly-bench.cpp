@@ -24,10 +24,12 @@
 #include "webbrowser.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTextStream>
 #include <QTimer>
@@ -441,6 +443,113 @@ void generation()
     out.flush();
 }
 
+void storeBatch()
+{
+    // quendly-store: a batch of 1,000 keywords against a single store, the
+    // difference shared out as the cost of one store; against the window's
+    // own generation of one store, as the generation rows time it (a press
+    // of Generate until the code window has been laid out, the code read,
+    // and the window closed again), in the program's page. Start-up: a single store made from the start of the
+    // process to its end, against the program's start to its first frame.
+    // Interleaved rounds, as for start-up.
+    constexpr int rounds = 5;
+    constexpr int stores = 1000;
+    QTemporaryDir dir;
+    // The stores go to memory (a tmpfs where there is one), so that the row
+    // is the cost of making a store; each file is synced to its disk before
+    // it takes its name, which on a disk costs more than the store: a row
+    // of its own.
+    const QString memory = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : dir.path();
+    QTemporaryDir inMemory(memory + QStringLiteral("/quendly-bench-XXXXXX"));
+    QFile list(dir.filePath(QStringLiteral("keywords.txt")));
+    if (!list.open(QIODevice::WriteOnly))
+        qFatal("cannot write the keywords");
+    for (int i = 0; i < stores; ++i)
+        list.write(QStringLiteral("gold ring %1\n").arg(i).toUtf8());
+    list.close();
+    const QStringList store = {QStringLiteral("--type"), QStringLiteral("ebayamazon"), QStringLiteral("--ebay-category"),
+                               QStringLiteral("281"), QStringLiteral("--amazon-category"), QStringLiteral("Jewelry")};
+    const auto timed = [](const QStringList &arguments, double *pssMiB) {
+        QProcess tool;
+        tool.setStandardOutputFile(QProcess::nullDevice());
+        tool.setStandardErrorFile(QProcess::nullDevice());
+        QElapsedTimer clock;
+        clock.start();
+        tool.start(QStringLiteral(QUENDLY_STORE_BINARY), arguments);
+        if (!tool.waitForStarted())
+            qFatal("quendly-store did not start");
+        // The most the process tree was seen to take while it ran.
+        qint64 most = 0;
+        while (!tool.waitForFinished(100))
+            most = std::max(most, bench::treeProportionalKiB(tool.processId()));
+        if (tool.exitCode() != 0)
+            qFatal("quendly-store failed");
+        if (pssMiB)
+            *pssMiB = most / 1024.0;
+        return clock.nsecsElapsed() / 1e6;
+    };
+    QList<double> single, perStore, onDisk, startRatio, batchPss;
+    const QStringList programChild = {QStringLiteral("child"), QStringLiteral("program")};
+    for (int round = 0; round < rounds; ++round) {
+        double pss = 0;
+        const double one = timed(store + QStringList{QStringLiteral("--keyword"), QStringLiteral("gold ring"),
+                                                     QStringLiteral("-o"), dir.filePath(QStringLiteral("one.html"))},
+                                 nullptr);
+        const double batch = timed(store + QStringList{QStringLiteral("--keywords"), list.fileName(),
+                                                       QStringLiteral("--out-dir"),
+                                                       inMemory.filePath(QStringLiteral("out%1").arg(round))},
+                                   &pss);
+        const double disk = timed(store + QStringList{QStringLiteral("--keywords"), list.fileName(),
+                                                      QStringLiteral("--out-dir"),
+                                                      dir.filePath(QStringLiteral("out%1").arg(round))},
+                                  nullptr);
+        onDisk.append((disk - one) / (stores - 1) * 1000.0);
+        const Run program = startOnce(QCoreApplication::applicationFilePath(), programChild);
+        single.append(one);
+        perStore.append((batch - one) / (stores - 1) * 1000.0);
+        startRatio.append(one / program.ms);
+        batchPss.append(pss);
+    }
+    // The window: the same stores, pressed in the program's page, each with
+    // a keyword of its own (a press that changes nothing lays nothing out):
+    // until the code window has been laid out, as the generation rows time
+    // it, and the script's work alone.
+    Application program(benchConfig());
+    MainWindow *form = showProgram(program);
+    const QString pressed = QStringLiteral(
+        "document.myform.storetype.value = 'ebayamazon'; changemystore();"
+        " document.myform.uscat.value = '281'; document.myform.usamzcat.value = 'Jewelry';"
+        " (function (round) { var t = performance.now(), code = '';"
+        "  for (var i = 0; i < %1; i++) { document.myform.primarykey.value = 'gold ring ' + round + ' ' + i;"
+        "   document.myform.B1.click(); code = document.myform.GeneratedCode.value; %2 closecodewindow(); }"
+        "  return (performance.now() - t) / %1; })(%3)");
+    const QString layout = QStringLiteral("document.getElementById('codewindow').getBoundingClientRect();"
+                                          " document.myform.GeneratedCode.scrollHeight;");
+    QList<double> window, script;
+    for (int round = 0; round < rounds; ++round) {
+        window.append(runScript(form->browser()->page(), pressed.arg(stores).arg(layout).arg(2 * round), 120000)
+                          .toDouble() * 1000.0);
+        script.append(runScript(form->browser()->page(), pressed.arg(stores).arg(QString()).arg(2 * round + 1), 120000)
+                          .toDouble() * 1000.0);
+    }
+    QList<double> ratio, scriptRatio;
+    for (int round = 0; round < rounds; ++round) {
+        ratio.append(perStore[round] / window[round]);
+        scriptRatio.append(perStore[round] / script[round]);
+    }
+    row(QStringLiteral("quendly-store, one store, start to end (ms, %1 rounds)").arg(rounds), withSpread(single, 1));
+    row(QStringLiteral("  ratio to the program's start-up to first frame"), withSpread(startRatio, 2));
+    row(QStringLiteral("  a store in a batch of %L1, files in memory (us)").arg(stores), withSpread(perStore, 0));
+    row(QStringLiteral("  the window's generation of a store, with layout (us)"), withSpread(window, 0));
+    row(QStringLiteral("  ratio"), withSpread(ratio, 2));
+    row(QStringLiteral("  the window's script alone, no layout (us)"), withSpread(script, 0));
+    row(QStringLiteral("  ratio to the script alone"), withSpread(scriptRatio, 2));
+    row(QStringLiteral("  a store in a batch, each file synced to disk (us)"), withSpread(onDisk, 0));
+    row(QStringLiteral("  memory (PSS) of the batch at its most (MiB)"), withSpread(batchPss, 1));
+    goals.append({QStringLiteral("store-batch-per-store-vs-window"), bench::median(ratio), 1.2});
+    out.flush();
+}
+
 void rebuilds()
 {
     // Build a new Store against a bare view making a new view and writing
@@ -582,8 +691,8 @@ int main(int argc, char *argv[])
     if (argc == 3 && QByteArray(argv[1]) == "child")
         return child(QString::fromLatin1(argv[2]));
     const QByteArray only = argc == 2 ? QByteArray(argv[1]) : QByteArray("all");
-    if (argc > 2 || !QByteArrayList{"all", "startup", "rest", "service", "preview", "at"}.contains(only)) {
-        std::fprintf(stderr, "usage: quendly-bench [all|startup|rest|service|preview|at]\n");
+    if (argc > 2 || !QByteArrayList{"all", "startup", "rest", "service", "preview", "store", "at"}.contains(only)) {
+        std::fprintf(stderr, "usage: quendly-bench [all|startup|rest|service|preview|store|at]\n");
         return 2;
     }
 
@@ -604,6 +713,8 @@ int main(int argc, char *argv[])
         previewToFirstFrame();
     if (only == "all" || only == "service")
         service();
+    if (only == "all" || only == "store")
+        storeBatch();
     if (only == "at")
         assistiveTechnology();
     return printGoals();

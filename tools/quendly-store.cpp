@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QSet>
@@ -89,32 +90,43 @@ public:
         // The page could not be asked at all.
         QString failure;
     };
+    using Done = std::function<void(const QList<Made> &made)>;
 
-    Made make(const QJsonObject &given, const StoreOptions &options)
+    // Has the page make the stores in one call, and gives `done` their
+    // code, or why not. Calls may overlap: the page makes one batch while
+    // the program writes the last one's files; answers come in order.
+    void make(const QJsonArray &stores, const StoreOptions &options, Done done)
     {
-        m_alerts.clear();
-        QEventLoop loop;
-        HostScriptResult answer;
-        runHostScript(m_browser.builderPage(), "store-make", {given, options.toJson()},
-                      [&](const HostScriptResult &result) {
-                          answer = result;
-                          loop.quit();
+        runHostScript(m_browser.builderPage(), "store-make", {stores, options.toJson()},
+                      [this, count = stores.size(), done = std::move(done)](const HostScriptResult &answer) {
+                          QList<Made> made;
+                          if (!answer.ok) {
+                              for (qsizetype i = 0; i < count; ++i)
+                                  made.append({{}, {}, {}, answer.error});
+                              return done(made);
+                          }
+                          // The page alerts once for each store it refuses, as it
+                          // makes it: the n-th refused store, counted over every
+                          // batch, has the n-th alert, which has come by the
+                          // time its batch answers.
+                          for (const QJsonValue &value : answer.value.toArray()) {
+                              const QJsonObject one = value.toObject();
+                              if (one.contains(QLatin1String("error")))
+                                  made.append({{}, {}, one.value(QLatin1String("error")).toString(), {}});
+                              else if (one.contains(QLatin1String("code")))
+                                  made.append({one.value(QLatin1String("code")).toString(), {}, {}, {}});
+                              else
+                                  made.append({{}, m_alerts.value(m_refused++, QStringLiteral("the page refused the store")),
+                                               {}, {}});
+                          }
+                          done(made);
                       });
-        loop.exec();
-        const QJsonObject made = answer.value.toObject();
-        if (!answer.ok)
-            return {{}, {}, {}, answer.error};
-        if (made.contains(QLatin1String("error")))
-            return {{}, {}, made.value(QLatin1String("error")).toString()};
-        if (made.contains(QLatin1String("code")))
-            return {made.value(QLatin1String("code")).toString(), {}, {}};
-        return {{}, m_alerts.isEmpty() ? QStringLiteral("the page refused the store") : m_alerts.join(QLatin1Char(' ')),
-                {}};
     }
 
 private:
     WebBrowser m_browser;
     QStringList m_alerts;
+    qsizetype m_refused = 0;
 };
 
 // File names of a batch, one for each keyword, none used twice.
@@ -274,38 +286,74 @@ int main(int argc, char *argv[])
         return refusedInput;
 
     int status = 0;
+    std::optional<int> stop;
     QSet<QString> taken;
-    for (qsizetype i = 0; i < keywords.size(); ++i) {
-        QJsonObject store = given;
-        store.insert(QStringLiteral("keyword"), keywords[i]);
-        const StoreMaker::Made made = maker.make(store, options);
-        if (!made.error.isEmpty())
-            return usage(made.error);
+    // One store's outcome: its file written, or said why not.
+    const auto handle = [&](qsizetype i, const StoreMaker::Made &made) {
+        if (!made.error.isEmpty()) {
+            stop = usage(made.error);
+            return;
+        }
         if (!made.failure.isEmpty()) {
             say(QStringLiteral("the builder page failed: %1").arg(made.failure));
-            return refusedInput;
+            stop = refusedInput;
+            return;
         }
         const QString where = batch ? QStringLiteral("line %1: ").arg(lineNumbers[i]) : QString();
         if (made.code.isEmpty()) {
             say(where + made.refused);
             status = refusedInput;
-            continue;
+            return;
         }
         const QByteArray bytes = made.code.toUtf8();
-        QString path = batch ? outDir.filePath(freeName(keywords[i], taken)) : parser.value(QStringLiteral("output"));
+        const QString path = batch ? outDir.filePath(freeName(keywords[i], taken)) : parser.value(QStringLiteral("output"));
         if (path.isEmpty()) {
             QFile out;
             if (!out.open(stdout, QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush()) {
                 say(QStringLiteral("the store could not be written to standard output"));
-                return refusedInput;
+                stop = refusedInput;
             }
-            continue;
+            return;
         }
         QString why;
         if (!writeWhole(path, bytes, &why)) {
             say(where + QStringLiteral("not written: %1").arg(why));
             status = refusedInput;
         }
-    }
+    };
+    // Stores go to the page in batches, one call each, short enough that an
+    // answer is no burden; two are under way at a time.
+    constexpr qsizetype batchSize = 100;
+    constexpr qsizetype underWay = 2;
+    const qsizetype batches = (keywords.size() + batchSize - 1) / batchSize;
+    QEventLoop loop;
+    qsizetype sent = 0, answered = 0;
+    std::function<void(qsizetype)> send = [&](qsizetype b) {
+        ++sent;
+        const qsizetype first = b * batchSize;
+        QJsonArray stores;
+        for (qsizetype i = first; i < std::min(keywords.size(), first + batchSize); ++i) {
+            QJsonObject store = given;
+            store.insert(QStringLiteral("keyword"), keywords[i]);
+            stores.append(store);
+        }
+        maker.make(stores, options, [&, b, first](const QList<StoreMaker::Made> &made) {
+            ++answered;
+            if (!stop && b + underWay < batches)
+                send(b + underWay);
+            for (qsizetype n = 0; n < made.size() && !stop; ++n)
+                handle(first + n, made[n]);
+            // Every answer is waited for, also after a stop, so that none
+            // comes to a program on its way out.
+            if (answered == sent && (stop || sent == batches))
+                loop.quit();
+        });
+    };
+    for (qsizetype b = 0; b < std::min(batches, underWay); ++b)
+        send(b);
+    if (batches > 0)
+        loop.exec();
+    if (stop)
+        return *stop;
     return status;
 }

@@ -29,8 +29,12 @@
     var store = null;
     var current = {plainLinks: !!options.plainLinks, disclosure: !!options.disclosure};
 
+    // The templates never change: their lines are counted once.
+    var counted = {};
     function lines(name) {
-        return field(name).value.split("\n").length - 1;
+        if (!(name in counted))
+            counted[name] = field(name).value.split("\n").length - 1;
+        return counted[name];
     }
     // What the generation that just opened the code window used and gave:
     // the fields are as it read them, as nothing runs in between.
@@ -55,8 +59,10 @@
         if (!store)
             return;
         var made = quendlyStoreExtras(store, current);
-        code.value = made.code;
-        preview.value = made.preview;
+        if (code.value !== made.code)
+            code.value = made.code;
+        if (preview.value !== made.preview)
+            preview.value = made.preview;
     }
 
     // A generation opens the code window: its code is taken as the page
