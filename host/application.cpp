@@ -374,6 +374,10 @@ void Application::saveStore(const QString &code, const QString &keyword, QWidget
         dialog.selectFile(suggested);
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             path = dialog.selectedFiles().constFirst();
+        // The keyboard goes back where Save was pressed, also where no
+        // window manager gives it back.
+        if (parent)
+            parent->window()->activateWindow();
     }
     if (path.isEmpty())
         return;

@@ -182,8 +182,10 @@ os.chmod(os.path.join(folder, "xdg-open"), 0o755)
 environment = dict(os.environ)
 environment.pop("QT_QPA_PLATFORM", None)
 environment.pop("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", None)
+os.mkdir(os.path.join(folder, "Documents"))
 environment.update({"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "PATH": folder + ":" + environment.get("PATH", ""),
-                    "XDG_CONFIG_HOME": folder, "XDG_CURRENT_DESKTOP": "X-Generic"})
+                    "XDG_CONFIG_HOME": folder, "XDG_CURRENT_DESKTOP": "X-Generic", "HOME": folder,
+                    "XDG_DOCUMENTS_DIR": os.path.join(folder, "Documents")})
 process = subprocess.Popen([program], env=environment, stderr=subprocess.DEVNULL)
 
 
@@ -294,7 +296,12 @@ try:
         (["Tab"], "Tab", "Copy this Code", "push button"),
         (["Tab"], "Tab", "Preview", "push button"),
         (["Return"], "Return: Preview", None, None),
+        (["Tab"], "Tab", "Save as web page\u2026", "push button"),
+        (["Return"], "Return: Save", None, None),
         (["Tab"], "Tab", "Close", "push button"),
+        (["Tab"], "Tab", "Plain links where a widget shows nothing", "check box"),
+        (["space"], "Space: plain links on", "Plain links where a widget shows nothing", "check box"),
+        (["Tab"], "Tab", "Affiliate disclosure", "check box"),
         (["Escape"], "Escape: the code window closes", "Generate HTML Code", "push button"),
         (["Tab"], "Tab out of the page", BANNER, "link"),
         (["Tab"], "Tab", "Build a new Store", None),
@@ -369,7 +376,29 @@ try:
                      "the focus told on Preview after the preview closed", 5)
             say("%-44s -> told %r" % ("Ctrl+W: the preview closes", focus_events[moved:]))
             continue
+        if what == "Return: Save":
+            # The file dialog, named, with the keyboard in its file name,
+            # which the keyword suggests; Return saves, and the reader is
+            # told so back in the code window.
+            dialog = wait_for(lambda: next((c for c in app if c and c.name == "Save as web page"), None),
+                              "the save dialog")
+            field = step("the save dialog", "File name:", "text") if dialog is not None else None
+            check(field is not None and text_of(field).endswith("silver-ring.html"),
+                  "the save dialog suggests %r" % (text_of(field) if field else None,))
+            key("Return")
+            saved = os.path.join(folder, "Documents", "silver-ring.html")
+            wait_for(lambda: os.path.exists(saved), "the store saved as " + saved, 10)
+            wait_for(lambda: any(h.startswith("The store was saved as ") for h in heard[told:]),
+                     "the save told to the reader", 5)
+            say("%-44s -> told %r" % ("Return: saved", heard[told:]))
+            step("the dialog gone", "Save as web page\u2026", "push button")
+            continue
         node = step(what, name, role)
+        if what == "Space: plain links on" and node is not None:
+            check(node.getState().contains(pyatspi.STATE_CHECKED), "the plain links box is not checked after Space")
+            code = next((n for n in nodes(app) if n.getRoleName() == "text" and n.name == "Generated HTML code"), None)
+            check(code is not None and "data-store-links" in text_of(code),
+                  "the code window's code has no plain links after Space")
         if what == "Tab into the page":
             # The engine reports its document's focus after the control's,
             # though the document says it has none: a reader would stop on
