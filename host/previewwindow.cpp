@@ -141,13 +141,24 @@ PreviewWindow::PreviewWindow(const QStringList &widgetHosts, QWidget *parent)
                            .arg(QKeySequence(QKeySequence::Save).toString(QKeySequence::NativeText)));
     connect(m_save, &QPushButton::clicked, this, &PreviewWindow::saveRequested);
     new QShortcut(QKeySequence::Save, this, m_save, &QPushButton::click, Qt::WindowShortcut);
-    auto *bar = new QHBoxLayout;
+    // What each widget shows, with what the user can do about it, on a line
+    // of its own; the window's commands under it.
+    auto *states = new QHBoxLayout;
+    states->addWidget(m_summary, 1);
+    states->addWidget(m_addPlainLinks);
+    auto *commands = new QHBoxLayout;
+    commands->addStretch(1);
+    commands->addWidget(m_openInBrowser);
+    commands->addWidget(m_alwaysInBrowser);
+    commands->addWidget(m_save);
+    auto *bar = new QVBoxLayout;
     bar->setContentsMargins(8, 4, 8, 4);
-    bar->addWidget(m_summary, 1);
-    bar->addWidget(m_addPlainLinks);
-    bar->addWidget(m_alwaysInBrowser);
-    bar->addWidget(m_openInBrowser);
-    bar->addWidget(m_save);
+    bar->addLayout(states);
+    bar->addLayout(commands);
+    setTabOrder(m_summary, m_addPlainLinks);
+    setTabOrder(m_addPlainLinks, m_openInBrowser);
+    setTabOrder(m_openInBrowser, m_alwaysInBrowser);
+    setTabOrder(m_alwaysInBrowser, m_save);
 
     m_stateReader->setInterval(stateReadInterval);
     connect(m_stateReader, &QTimer::timeout, this, &PreviewWindow::readWidgetStates);
