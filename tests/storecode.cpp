@@ -83,6 +83,19 @@ Generated generate(PageFixture &page, const Store &store)
     return page.generate();
 }
 
+Store storeIn(const char *type, const StorePlace &place)
+{
+    Store store;
+    store.type = QLatin1String(type);
+    store.country = QLatin1String(place.country);
+    store.ebayList = QLatin1String(place.list);
+    store.ebayCategory = QLatin1String(place.category);
+    store.market = QLatin1String(place.market);
+    store.amazonList = QLatin1String(place.amazonList);
+    store.amazonCategory = QLatin1String(place.amazonCategory);
+    return store;
+}
+
 void addStoreColumns()
 {
     QTest::addColumn<QString>("type");

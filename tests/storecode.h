@@ -22,6 +22,15 @@ struct Store
     QString amazonCategory = QStringLiteral("Jewelry");
 };
 
+// Where a store is made: the eBay country with its list and a category of
+// it, the marketplace with its list and a category of it.
+struct StorePlace
+{
+    const char *country, *list, *category, *market, *amazonList, *amazonCategory;
+};
+// A store of this type made there, with the page's other values.
+Store storeIn(const char *type, const StorePlace &place);
+
 // Fills the form through its own handlers, then presses the button for real.
 Generated generate(PageFixture &page, const Store &store);
 

@@ -82,6 +82,17 @@ struct Builder : Program
 
     QString keyword() const { return js(QStringLiteral("document.myform.primarykey.value")).toString(); }
 
+    // Puts the keyboard in the keyword field, as a user does: with the code
+    // window closed, which while open keeps the keyboard to itself.
+    void focusKeyword() const
+    {
+        // The focus goes back to "Generate HTML Code" as the window closes,
+        // once the script that closed it has run.
+        js(QStringLiteral("if (document.getElementById('codewindow').style.visibility == 'visible')"
+                          " document.myform.CB.click();"));
+        js(QStringLiteral("document.myform.primarykey.focus()"));
+    }
+
     // Presses Preview with the given store code in the preview field, and
     // returns the window it opened.
     PreviewWindow *preview(const QString &code = QStringLiteral("-LllL-b-GggG-store-LllL-/b-GggG-"))
@@ -375,7 +386,7 @@ void TestContainment::aPreviewThatTakesAllMemoryIsEnded()
              qPrintable(QString::number(most >> 20) + QLatin1String(" MiB")));
 
     // The builder takes a real key press at once.
-    program.js(QStringLiteral("document.myform.primarykey.focus()"));
+    program.focusKeyword();
     QTest::keyClick(program.form->browser()->focusProxy(), Qt::Key_End);
     QTest::keyClick(program.form->browser()->focusProxy(), Qt::Key_X);
     QTRY_COMPARE(program.keyword(), program.typed + QLatin1Char('x'));
@@ -539,7 +550,7 @@ void TestContainment::previewDialogsHoldUpOnlyTheirWindow()
 
     // The builder takes real key presses and answers its script (which
     // before waited for the dialogs to be answered, for ever).
-    program.js(QStringLiteral("document.myform.primarykey.focus()"));
+    program.focusKeyword();
     QTest::keyClicks(program.form->browser()->focusProxy(), QStringLiteral(" more"));
     program.typed += QStringLiteral(" more");
     QTRY_COMPARE(program.keyword(), program.typed);

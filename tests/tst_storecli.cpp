@@ -88,29 +88,22 @@ void TestStoreCli::sameCodeAsTheWindow_data()
 {
     QTest::addColumn<Store>("store");
     QTest::addColumn<bool>("options");
-    const struct { const char *type, *country, *list, *category, *market, *amazonList, *amazonCategory; } places[] = {
-        {"ebay", "US", "uscat", "281", "US", "usamzcat", "Jewelry"},
-        {"amazon", "UK", "ukcat", "353", "GB", "ukamzcat", "ForeignBooks"},
-        {"ebayamazon", "AU", "aucat", "172009", "CA", "caamzcat", "dvd-ca"},
-        {"amazonebay", "DE", "ukcat", "353", "FR", "framzcat", "KindleStore"},
-        {"ebayamazon", "FR", "ukcat", "58058", "DE", "deamzcat", "Magazines"},
+    const struct { const char *type; StorePlace place; } places[] = {
+        {"ebay", {"US", "uscat", "281", "US", "usamzcat", "Jewelry"}},
+        {"amazon", {"UK", "ukcat", "353", "GB", "ukamzcat", "ForeignBooks"}},
+        {"ebayamazon", {"AU", "aucat", "172009", "CA", "caamzcat", "dvd-ca"}},
+        {"amazonebay", {"DE", "ukcat", "353", "FR", "framzcat", "KindleStore"}},
+        {"ebayamazon", {"FR", "ukcat", "58058", "DE", "deamzcat", "Magazines"}},
     };
     const QString keywords[] = {QStringLiteral("diamond necklace"), QStringLiteral("Tom & Jerry's \"best\" <b>"),
                                 QStringLiteral("Grüße, Öl & çà \U0001F381")};
     int n = 0;
     for (const auto &p : places) {
         for (const QString &keyword : keywords) {
-            Store store;
-            store.type = QLatin1String(p.type);
+            Store store = storeIn(p.type, p.place);
             store.keyword = keyword;
-            store.country = QLatin1String(p.country);
-            store.ebayList = QLatin1String(p.list);
-            store.ebayCategory = QLatin1String(p.category);
-            store.market = QLatin1String(p.market);
-            store.amazonList = QLatin1String(p.amazonList);
-            store.amazonCategory = QLatin1String(p.amazonCategory);
             const bool options = ++n % 2 == 0;
-            QTest::addRow("%s %s/%s, %s%s", p.type, p.country, p.market, qPrintable(keyword.left(12)),
+            QTest::addRow("%s %s/%s, %s%s", p.type, p.place.country, p.place.market, qPrintable(keyword.left(12)),
                           options ? ", both options" : "")
                 << store << options;
         }

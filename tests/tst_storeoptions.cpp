@@ -103,22 +103,14 @@ void TestStoreOptions::linksAndDisclosure_data()
 {
     QTest::addColumn<Store>("store");
     // Every store type, every eBay country and every marketplace.
-    const struct { const char *country, *list, *category, *market, *amazonList, *amazonCategory; } places[] = {
+    const StorePlace places[] = {
         {"US", "uscat", "281", "US", "usamzcat", "Books"},      {"UK", "ukcat", "353", "GB", "ukamzcat", "ForeignBooks"},
         {"DE", "ukcat", "353", "DE", "deamzcat", "Magazines"}, {"FR", "ukcat", "58058", "FR", "framzcat", "KindleStore"},
         {"CA", "cacat", "6000", "CA", "caamzcat", "dvd-ca"},   {"AU", "aucat", "172009", "US", "usamzcat", "Jewelry"},
     };
     for (const char *type : {"ebay", "amazon", "ebayamazon", "amazonebay"}) {
         for (const auto &p : places) {
-            Store store;
-            store.type = QLatin1String(type);
-            store.country = QLatin1String(p.country);
-            store.ebayList = QLatin1String(p.list);
-            store.ebayCategory = QLatin1String(p.category);
-            store.market = QLatin1String(p.market);
-            store.amazonList = QLatin1String(p.amazonList);
-            store.amazonCategory = QLatin1String(p.amazonCategory);
-            QTest::addRow("%s eBay %s Amazon %s", type, p.country, p.market) << store;
+            QTest::addRow("%s eBay %s Amazon %s", type, p.country, p.market) << storeIn(type, p);
         }
     }
     // Values that markup, a query or the preview's tokens could take apart.
@@ -297,6 +289,7 @@ void TestStoreOptions::aFailedSaveLosesNothing_data()
 {
     QTest::addColumn<QString>("place");
     QTest::newRow("read-only folder") << "read-only";
+    QTest::newRow("full disk") << "full";
     QTest::newRow("a name that is a folder") << "folder";
 }
 
@@ -309,25 +302,28 @@ void TestStoreOptions::aFailedSaveLosesNothing()
     const QString old = QDir(folder).filePath(QStringLiteral("store.html"));
     QString target = old;
     bool mounted = false;
-    if (place == QLatin1String("read-only")) {
+    if (place != QLatin1String("folder")) {
         // Root writes wherever the mode says no: a read-only file system
-        // holds for root too.
-        if (::geteuid() == 0) {
+        // holds for root too. A full one is a small file system.
+        if (::geteuid() == 0 || place == QLatin1String("full")) {
             mounted = QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
-                                                                  QStringLiteral("-o"), QStringLiteral("size=1m"),
+                                                                  QStringLiteral("-o"), QStringLiteral("size=32k"),
                                                                   QStringLiteral("tmpfs"), folder}) == 0;
             if (!mounted)
-                QSKIP("as root, a read-only folder needs a mount, which this machine refuses");
+                QSKIP("this needs a mount (as root), which this machine refuses");
         }
         QFile file(old);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write("the store as it was") > 0);
         file.close();
-        if (mounted)
+        if (place == QLatin1String("full")) {
+            // Room for the old store, not for the new one.
+        } else if (mounted) {
             QCOMPARE(QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro"),
                                                                  folder}),
                      0);
-        else
+        } else {
             QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        }
     } else {
         target = folder;
     }
@@ -342,7 +338,10 @@ void TestStoreOptions::aFailedSaveLosesNothing()
     setup.chooseSaveFile = [&](QWidget *, const QString &) { return target; };
     Program program(setup);
     MainWindow *form = program.loaded();
-    program.js(QStringLiteral("document.myform.usamzcat.value = 'Jewelry'; generatecode();"));
+    // A store larger than the room left: its keyword of 20,000 letters
+    // stands in it three times.
+    program.js(QStringLiteral("document.myform.usamzcat.value = 'Jewelry';"
+                              " document.myform.primarykey.value = 'ring '.repeat(4000); generatecode();"));
     QTRY_COMPARE(program.js(QStringLiteral("document.getElementById('codewindow').style.visibility")).toString(),
                  QStringLiteral("visible"));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("a store could not be saved")));
@@ -351,7 +350,7 @@ void TestStoreOptions::aFailedSaveLosesNothing()
     QTRY_VERIFY(form->notice().startsWith(QLatin1String("The store was not saved: ")));
     QVERIFY2(form->notice().contains(target), qPrintable(form->notice()));
     QVERIFY(!form->notice().contains(QLatin1Char('\n')));
-    if (place == QLatin1String("read-only")) {
+    if (place != QLatin1String("folder")) {
         QFile file(old);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("the store as it was"));
