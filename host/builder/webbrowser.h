@@ -19,6 +19,8 @@ class WebBrowser final : public QWebEngineView
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(WebBrowser)
+    // Read by the accessibility guard, which knows no browser class.
+    Q_PROPERTY(bool documentWritten READ documentWritten)
 
 public:
     enum class ScrollBars { Shown, Hidden };

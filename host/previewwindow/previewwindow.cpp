@@ -110,7 +110,9 @@ PreviewWindow::PreviewWindow(const QStringList &widgetHosts, QWidget *parent)
     // Nothing else is left running for a window the user closes last.
     setAttribute(Qt::WA_QuitOnClose, false);
     setStoreName({});
-    m_view->setPage(new PreviewWebPage(m_profile.get(), m_view, this));
+    auto *page = new PreviewWebPage(m_profile.get(), m_view);
+    m_view->setPage(page);
+    connect(page, &PreviewWebPage::dialogRequested, this, &PreviewWindow::pageDialog);
     m_message->setWordWrap(true);
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setMargin(24);
@@ -357,12 +359,12 @@ void PreviewWindow::showNotice(const QString &text)
     emit noticeShown(text);
 }
 
-void PreviewWindow::pageDialog(DialogKind kind, const QString &text)
+void PreviewWindow::pageDialog(PreviewWebPage::DialogKind kind, const QString &text)
 {
     if (m_noticesStopped)
         return;
     ++m_dialogs;
-    const QString shown = kind == DialogKind::Alert ? tr("The page says: %1").arg(text)
+    const QString shown = kind == PreviewWebPage::DialogKind::Alert ? tr("The page says: %1").arg(text)
                                                     : tr("The page asks: %1 (answered Cancel: a preview cannot be "
                                                          "asked questions)")
                                                           .arg(text);

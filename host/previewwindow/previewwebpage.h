@@ -5,21 +5,28 @@
 namespace quendly {
 
 class PreviewView;
-class PreviewWindow;
 
 // A preview's page: third-party scripts. Every frame of it may go to http
 // and https addresses only (frames may also be blank), and no address of any
 // other scheme reaches the desktop. It may load frames and reload itself;
 // anything else its main frame would go to is a link, which goes to the
 // default browser when it is where the element its user pressed leads. Its
-// dialogs are its own window's business.
+// dialogs are answered at once, as cancelled, and told to whoever shows the
+// page (dialogRequested), which is its own window's business.
 class PreviewWebPage final : public QWebEnginePage
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PreviewWebPage)
 
 public:
-    PreviewWebPage(QWebEngineProfile *profile, PreviewView *view, PreviewWindow *window);
+    enum class DialogKind { Alert, Confirm, Prompt };
+    Q_ENUM(DialogKind)
+
+    PreviewWebPage(QWebEngineProfile *profile, PreviewView *view);
+
+signals:
+    // The page called alert, confirm or prompt, and was answered already.
+    void dialogRequested(quendly::PreviewWebPage::DialogKind kind, const QString &text);
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
@@ -36,7 +43,6 @@ private:
     // What the host's script in each frame puts before its reports, which
     // the page's own script cannot know.
     QString m_pressToken;
-    PreviewWindow *m_window;
 };
 
 } // namespace quendly

@@ -20,7 +20,7 @@ public:
     static const QString text;
 
     // Opens the link, as a click does.
-    void click() { emit clicked(); }
+    Q_INVOKABLE void click() { emit clicked(); }
 
 signals:
     void clicked();

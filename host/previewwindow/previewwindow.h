@@ -5,6 +5,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include "previewwebpage.h"
+
 #include <memory>
 
 class QCheckBox;
@@ -33,8 +35,6 @@ class PreviewWindow final : public QWidget
     Q_DISABLE_COPY_MOVE(PreviewWindow)
 
 public:
-    enum class DialogKind { Alert, Confirm, Prompt };
-
     // The most memory a preview's page may take (its render process's data);
     // a page that wants more is ended, and its window says why.
     static constexpr qint64 pageMemoryCap = qint64(1) << 30;
@@ -75,7 +75,7 @@ public:
     // holding up every page of the program, the builder's included. The
     // text is shown as a notice; from the second on, the user can stop the
     // page's notices.
-    void pageDialog(DialogKind kind, const QString &text);
+    void pageDialog(PreviewWebPage::DialogKind kind, const QString &text);
 
 signals:
     void noticeShown(const QString &text);

@@ -1,8 +1,5 @@
 #include "accessiblecontrol.h"
 
-#include "bannerpicture.h"
-#include "mainwindow.h"
-
 #include <QFrame>
 #include <QLabel>
 
@@ -88,7 +85,8 @@ QStringList AccessibleControl::actionNames() const
 void AccessibleControl::doAction(const QString &actionName)
 {
     if (m_kind == Kind::Link && actionName == pressAction()) {
-        static_cast<BannerPicture *>(widget())->click();
+        // The banner's own click, named in its class (the main window's).
+        QMetaObject::invokeMethod(widget(), "click");
         return;
     }
     QAccessibleWidget::doAction(actionName);
@@ -109,7 +107,7 @@ QAccessibleInterface *AccessibleControl::create(const QString &className, QObjec
     if (className != QLatin1String("QFrame") && className != QLatin1String("QLabel"))
         return nullptr;
     auto *widget = static_cast<QWidget *>(object);
-    if (!qobject_cast<MainWindow *>(widget->window()))
+    if (!widget->window()->inherits("quendly::MainWindow"))
         return nullptr;
     if (widget->objectName() == QLatin1String("Frame1"))
         return new AccessibleControl(widget, Kind::Group);

@@ -3,7 +3,6 @@
 #include "hostscripts.h"
 #include "logging.h"
 #include "previewview.h"
-#include "previewwindow.h"
 #include "windowrequest.h"
 
 #include <QJsonDocument>
@@ -16,10 +15,9 @@
 
 namespace quendly {
 
-PreviewWebPage::PreviewWebPage(QWebEngineProfile *profile, PreviewView *view, PreviewWindow *window)
+PreviewWebPage::PreviewWebPage(QWebEngineProfile *profile, PreviewView *view)
     : QWebEnginePage(profile, view)
     , m_view(view)
-    , m_window(window)
 {
     // Only windows its user asks for, which become links for the browser.
     settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
@@ -73,18 +71,18 @@ QWebEnginePage *PreviewWebPage::createWindow(WebWindowType)
 // at once.
 void PreviewWebPage::javaScriptAlert(const QUrl &, const QString &message)
 {
-    m_window->pageDialog(PreviewWindow::DialogKind::Alert, message);
+    emit dialogRequested(DialogKind::Alert, message);
 }
 
 bool PreviewWebPage::javaScriptConfirm(const QUrl &, const QString &message)
 {
-    m_window->pageDialog(PreviewWindow::DialogKind::Confirm, message);
+    emit dialogRequested(DialogKind::Confirm, message);
     return false;
 }
 
 bool PreviewWebPage::javaScriptPrompt(const QUrl &, const QString &message, const QString &, QString *)
 {
-    m_window->pageDialog(PreviewWindow::DialogKind::Prompt, message);
+    emit dialogRequested(DialogKind::Prompt, message);
     return false;
 }
 

@@ -1,7 +1,6 @@
 #include "atspitextguard.h"
 
 #include "logging.h"
-#include "webbrowser.h"
 
 #include <QAccessible>
 #include <QDBusConnection>
@@ -116,8 +115,10 @@ bool AtSpiTextGuard::writtenAndBusy(const QDBusMessage &message)
     // The bound only keeps a broken parent chain finite.
     int depth = 0;
     for (QAccessibleInterface *above = object->parent(); above && depth < 64; above = above->parent(), ++depth) {
-        if (auto *browser = qobject_cast<WebBrowser *>(above->object()))
-            return browser->documentWritten();
+        // The builder's browser says whether it has written its document.
+        const QVariant written = above->object() ? above->object()->property("documentWritten") : QVariant();
+        if (written.isValid())
+            return written.toBool();
     }
     return false;
 }
