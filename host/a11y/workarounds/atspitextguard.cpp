@@ -1,6 +1,7 @@
 #include "atspitextguard.h"
 
 #include "logging.h"
+#include "treewalk.h"
 
 #include <QAccessible>
 #include <QDBusConnection>
@@ -112,9 +113,9 @@ bool AtSpiTextGuard::writtenAndBusy(const QDBusMessage &message)
     QAccessibleInterface *object = objectOf(message);
     if (!object || object->role() != QAccessible::WebDocument || !object->state().busy)
         return false;
-    // The bound only keeps a broken parent chain finite.
     int depth = 0;
-    for (QAccessibleInterface *above = object->parent(); above && depth < 64; above = above->parent(), ++depth) {
+    for (QAccessibleInterface *above = object->parent(); above && depth < deepestTreeWalk;
+         above = above->parent(), ++depth) {
         // The builder's browser says whether it has written its document.
         const QVariant written = above->object() ? above->object()->property("documentWritten") : QVariant();
         if (written.isValid())

@@ -1,5 +1,7 @@
 #include "enginefocusfilter.h"
 
+#include "treewalk.h"
+
 namespace quendly {
 
 QAccessible::UpdateHandler EngineFocusFilter::s_next = nullptr;
@@ -10,8 +12,7 @@ namespace {
 
 bool insidePage(QAccessibleInterface *object)
 {
-    // Pages are shallow; the bound only keeps a broken parent chain finite.
-    for (int depth = 0; object && depth < 64; ++depth, object = object->parent()) {
+    for (int depth = 0; object && depth < deepestTreeWalk; ++depth, object = object->parent()) {
         if (object->role() == QAccessible::WebDocument)
             return true;
     }
@@ -21,7 +22,7 @@ bool insidePage(QAccessibleInterface *object)
 // The innermost focused object under `node` that is shown.
 QAccessibleInterface *innermostFocused(QAccessibleInterface *node, int depth)
 {
-    if (!node || !node->isValid() || depth > 64 || node->state().invisible)
+    if (!node || !node->isValid() || depth > deepestTreeWalk || node->state().invisible)
         return nullptr;
     for (int i = 0, count = node->childCount(); i < count; ++i) {
         if (QAccessibleInterface *found = innermostFocused(node->child(i), depth + 1))

@@ -1,16 +1,15 @@
 #include "openlist.h"
 
+#include "treewalk.h"
+
 #include <QAccessible>
 
 namespace quendly {
 namespace {
 
-// Bounds for a broken tree; the builder page is far smaller.
-constexpr int deepest = 64;
-
 QAccessibleInterface *openList(QAccessibleInterface *node, int depth)
 {
-    if (!node || !node->isValid() || depth > deepest)
+    if (!node || !node->isValid() || depth > deepestTreeWalk)
         return nullptr;
     const QAccessible::State state = node->state();
     if (node->role() == QAccessible::ComboBox) {
@@ -28,7 +27,7 @@ QAccessibleInterface *openList(QAccessibleInterface *node, int depth)
 
 QString markedEntry(QAccessibleInterface *node, int depth)
 {
-    if (!node || !node->isValid() || depth > deepest)
+    if (!node || !node->isValid() || depth > deepestTreeWalk)
         return {};
     for (int i = 0, count = node->childCount(); i < count; ++i) {
         QAccessibleInterface *child = node->child(i);
