@@ -271,16 +271,15 @@ void Application::postPreview(PreviewWindow *window, const ShownPreview &shown)
 
 void Application::addPlainLinks(PreviewWindow *window, const std::shared_ptr<ShownPreview> &shown)
 {
+    if (!m_mainWindow)
+        return;
     StoreOptions options = storeOptions();
     options.plainLinks = true;
     // From now on every store has them, the one in the code window too.
     setStoreOptions(options);
-    if (m_mainWindow)
-        m_mainWindow->setStoreOptions(options);
+    m_mainWindow->setStoreOptions(options);
     StoreOptions withLinks = shown->options;
     withLinks.plainLinks = true;
-    if (!m_mainWindow)
-        return;
     m_mainWindow->browser()->builderPage()->remakeStore(
         shown->store, withLinks,
         [this, window = QPointer<PreviewWindow>(window), shown, withLinks](bool ok, const QString &,

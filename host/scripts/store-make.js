@@ -11,8 +11,7 @@
 (function (stores, options) {
     var form = document.querySelector("form[name=myform]");
     var field = function (name) { return form.elements.namedItem(name); };
-    var ebayLists = {US: "uscat", UK: "ukcat", FR: "ukcat", DE: "ukcat", CA: "cacat", AU: "aucat"};
-    var amazonLists = {US: "usamzcat", GB: "ukamzcat", DE: "deamzcat", FR: "framzcat", CA: "caamzcat"};
+    var ebayLists = quendlyStoreOptions.ebayLists, amazonLists = quendlyStoreOptions.amazonLists;
     // As a new store has them, before the first store changed anything.
     if (!window.quendlyNewStore) {
         window.quendlyNewStore = {};

@@ -23,6 +23,7 @@
     var codeWindow = document.getElementById("codewindow");
     var field = function (name) { return form.elements.namedItem(name); };
     var code = field("GeneratedCode");
+    // The category list each country reads, as the page's script has it.
     var ebayLists = {US: "uscat", UK: "ukcat", FR: "ukcat", DE: "ukcat", CA: "cacat", AU: "aucat"};
     var amazonLists = {US: "usamzcat", GB: "ukamzcat", DE: "deamzcat", FR: "framzcat", CA: "caamzcat"};
     // The store of the last generation, as the page made it.
@@ -134,6 +135,8 @@
     });
 
     window.quendlyStoreOptions = {
+        ebayLists: ebayLists,
+        amazonLists: amazonLists,
         set: function (given) {
             current = {plainLinks: !!given.plainLinks, disclosure: !!given.disclosure};
             shown();
