@@ -2,9 +2,9 @@
 
 #include "connectionwatch.h"
 #include "previewlog.h"
+#include "randomsecret.h"
 
 #include <QCryptographicHash>
-#include <QRandomGenerator>
 
 #include <microhttpd.h>
 
@@ -232,9 +232,7 @@ public:
 
     QByteArray keep(QByteArray page, std::chrono::milliseconds lifetime)
     {
-        QByteArray secret(32, Qt::Uninitialized);
-        QRandomGenerator::system()->generate(secret.begin(), secret.end());
-        const QByteArray path = keptPagePrefix + secret.toHex();
+        const QByteArray path = keptPagePrefix + randomSecret();
         const Clock::time_point now = Clock::now();
         std::lock_guard lock(m_keptMutex);
         forgetExpired(now);

@@ -113,11 +113,10 @@ void TestBridge::missingElementsAreNamed()
 void TestBridge::aScriptThatThrowsTakesNothingElse()
 {
     // Without the code text, the script that names fields for screen
-    // readers throws; the kept IDs and Tab out of the page still work, and
-    // the page is written all the same.
+    // readers throws; the kept IDs, filled in by a script that runs after
+    // it, still come in, and the page is written all the same.
     Written written({{QStringLiteral("amazonid"), QStringLiteral("mystore-21")}});
     QSignalSpy writeFailed(written.browser, &WebBrowser::writeFailed);
-    QSignalSpy leaving(written.browser->builderPage(), &BuilderPage::focusLeaving);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("the page has no element GeneratedCode")));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("host script accessibility failed: TypeError")));
     QVERIFY(written.write(pageWithout("field", "GeneratedCode")));
@@ -129,11 +128,6 @@ void TestBridge::aScriptThatThrowsTakesNothingElse()
 
     QCOMPARE(runScript(written.browser->page(), QStringLiteral("document.myform.amazonid.value")).toString(),
              QStringLiteral("mystore-21"));
-    // Shift+Tab from the page's first control hands the focus back.
-    runScript(written.browser->page(), QStringLiteral("document.myform.storetype.focus()"));
-    QTest::keyClick(written.browser->focusProxy(), Qt::Key_Backtab, Qt::ShiftModifier);
-    QVERIFY(leaving.wait(10000));
-    QCOMPARE(leaving.first().first().toBool(), false);
 }
 
 QTEST_MAIN(TestBridge)

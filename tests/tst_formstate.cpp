@@ -274,7 +274,6 @@ void TestFormState::codeWindowHidesAndRestoresLists()
 void TestFormState::theCodeWindowIsModalWhileOpen()
 {
     PageFixture page;
-    QSignalSpy leaving(page.browser()->builderPage(), &BuilderPage::focusLeaving);
     page.select(QStringLiteral("usamzcat"), QStringLiteral("Jewelry"));
     page.generate();
     QCOMPARE(codeWindow(page), QStringLiteral("visible"));
@@ -286,10 +285,10 @@ void TestFormState::theCodeWindowIsModalWhileOpen()
         QVERIFY2(!page.js(tryFocus.arg(QLatin1String(field))).toBool(), field);
     page.js(QStringLiteral("document.myform.GeneratedCode.focus()"));
     QTest::keyClick(page.browser()->focusProxy(), Qt::Key_Backtab, Qt::ShiftModifier);
-    // The code text is the first stop: Shift+Tab leaves the page.
-    QVERIFY(leaving.wait(10000));
-    QCOMPARE(leaving.first().first().toBool(), false);
-    QCOMPARE(page.text(QStringLiteral("document.activeElement.name")), QStringLiteral("GeneratedCode"));
+    // The code text is the first stop: Shift+Tab leaves the page, and
+    // nothing under the window has the keyboard on the way.
+    QTRY_VERIFY(!page.js(QStringLiteral("document.hasFocus()")).toBool());
+    QCOMPARE(page.text(QStringLiteral("document.activeElement.tagName")), QStringLiteral("BODY"));
 
     // Closed, the page is the user's again.
     page.click(QStringLiteral("input[name=CB]"));

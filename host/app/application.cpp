@@ -13,6 +13,7 @@
 #include "previewservice.h"
 #include "previewwindow.h"
 #include "programsettings.h"
+#include "randomsecret.h"
 #include "storefile.h"
 #include "webbrowser.h"
 
@@ -24,7 +25,6 @@
 #include <QJsonObject>
 #include <QMessageBox>
 #include <QStandardPaths>
-#include <QRandomGenerator>
 #include <QTimer>
 
 namespace quendly {
@@ -130,16 +130,14 @@ PreviewService *Application::privateService(const QHostAddress &address, QString
 {
     if (m_service)
         return m_service.get();
-    // A key nobody else can know: 32 random bytes from the system's source.
-    QByteArray key(32, Qt::Uninitialized);
-    QRandomGenerator::system()->generate(key.begin(), key.end());
-    auto service = std::make_unique<PreviewService>(nullptr, ServiceLimits{}, key.toHex());
+    const QByteArray key = randomSecret();
+    auto service = std::make_unique<PreviewService>(nullptr, ServiceLimits{}, key);
     if (!service->listen({address, m_options.servicePort})) {
         *why = service->listenErrorString();
         return nullptr;
     }
     qCInfo(lcHost) << "preview service on port" << service->port();
-    m_serviceKey = key.toHex();
+    m_serviceKey = key;
     m_serviceAddress = address;
     m_service = std::move(service);
     return m_service.get();

@@ -2,9 +2,12 @@
 
 #include "hostconfig.h"
 #include "previewrequests.h"
+#include "workarounds.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QVersionNumber>
+#include <QtWebEngineCore/qtwebenginecoreglobal.h>
 
 #include <unistd.h>
 
@@ -42,18 +45,21 @@ QString rootSandboxProblem(const QStringList &arguments)
 
 void prepareEngineEnvironment()
 {
-    // Engine workaround, checked on Qt 6.4.2: web content and screen readers.
-    // The builder page is the program's working part: screen readers get it
-    // unless the user has said otherwise. The engine looks only at whether
-    // the variable is set, so a "0" is taken away.
-    if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
-        qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
-    else if (qEnvironmentVariable("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY") == QLatin1String("0"))
-        qunsetenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY");
+    // Workaround reader-env (workarounds.h). The builder page is the
+    // program's working part: screen readers get it unless the user has said
+    // otherwise. The engine looks only at whether the variable is set, so a
+    // "0" is taken away.
+    if (workaroundOn("reader-env")) {
+        if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
+            qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
+        else if (qEnvironmentVariable("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY") == QLatin1String("0"))
+            qunsetenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY");
+    }
     // The engine's start-up report (its GL set-up and switches) is for whoever
     // looks into the engine; QT_LOGGING_RULES="qt.webenginecontext=true" shows it.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     appendEngineSwitches(previewEngineSwitches(widgetHostsOf(HostConfig::configured())));
+    reportWorkarounds(QVersionNumber::fromString(QLatin1String(qWebEngineVersion())));
 }
 
 void appendEngineSwitches(const QByteArray &switches)

@@ -4,6 +4,7 @@
 #include "logging.h"
 #include "pagebridge.h"
 #include "pagecontract.h"
+#include "workarounds.h"
 
 #include <QFontInfo>
 #include <QJsonArray>
@@ -22,16 +23,16 @@ BuilderPage::BuilderPage(QObject *parent)
     QWebEngineSettings *s = settings();
     s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
     s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
-    // Engine workaround, checked on Qt 6.4.2: the standard font.
-    // The page asks for Verdana. Where it is missing the engine would fall
-    // back to a serif face; the sans face the desktop offers instead reads
-    // as the page was drawn.
-    s->setFontFamily(QWebEngineSettings::StandardFont, QFontInfo(QFont(QStringLiteral("Verdana"))).family());
+    // Shim standard-font (workarounds.h): the page asks for Verdana. Where
+    // it is missing the engine would fall back to a serif face; the sans
+    // face the desktop offers instead reads as the page was drawn.
+    if (workaroundOn("standard-font"))
+        s->setFontFamily(QWebEngineSettings::StandardFont, QFontInfo(QFont(QStringLiteral("Verdana"))).family());
 
-    scripts().insert(documentCreationScript("text-range", false));
+    if (workaroundOn("text-range"))
+        scripts().insert(documentCreationScript("text-range", false));
 
     auto *bridge = new PageBridge(this);
-    connect(bridge, &PageBridge::focusLeavingPage, this, &BuilderPage::focusLeaving);
     connect(bridge, &PageBridge::userIdsUsed, this, &BuilderPage::idsUsed);
     connect(bridge, &PageBridge::previewFormSubmitted, this, &BuilderPage::previewRequested);
     connect(bridge, &PageBridge::announcementRequested, this, &BuilderPage::announcementRequested);
@@ -65,7 +66,8 @@ void BuilderPage::remakeStore(const QVariantMap &store, const StoreOptions &opti
 
 BuilderPage::~BuilderPage()
 {
-    m_closing = true;
+    // Workaround closing-answer (workarounds.h).
+    m_closing = workaroundOn("closing-answer");
 }
 
 void BuilderPage::addHostPart(const char *script, const QJsonArray &args, std::function<void(const QJsonValue &)> then)
@@ -104,8 +106,7 @@ void BuilderPage::addHostParts(std::function<void()> done)
         if (!missing.isEmpty())
             emit elementsMissing(missing);
     });
-    addHostPart("tab-edges", {});
-    addHostPart("accessibility", {});
+    addHostPart("accessibility", {QJsonObject{{QStringLiteral("listValue"), workaroundOn("list-value")}}});
     addHostPart("affiliate-ids", {QJsonObject::fromVariantMap(m_keptIds)});
     addHostPart("store-extras", {});
     addHostPart("store-options", {m_storeOptions.toJson()});

@@ -56,8 +56,6 @@ signals:
     void hostScriptFailed(const QString &script, const QString &error);
     // The written page lacks elements the host relies on (pagecontract.h).
     void elementsMissing(const QStringList &names);
-    // Tab (`forward`) or Shift+Tab left the page's first or last field.
-    void focusLeaving(bool forward);
     // The preview form was posted: `formBody` is the form as the engine
     // would send it to `action`.
     void previewRequested(const QUrl &action, const QByteArray &formBody, const QString &keyword,

@@ -15,11 +15,6 @@ PageBridge::PageBridge(QWebEnginePage *page)
     page->setWebChannel(m_channel, QWebEngineScript::ApplicationWorld);
 }
 
-void PageBridge::focusLeaving(bool forward)
-{
-    emit focusLeavingPage(forward);
-}
-
 void PageBridge::idsUsed(const QVariantMap &ids)
 {
     if (!ids.isEmpty())

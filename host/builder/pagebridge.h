@@ -21,7 +21,6 @@ public:
     // host's scripts know it by.
     PageBridge(QWebEnginePage *page);
 
-    Q_INVOKABLE void focusLeaving(bool forward);
     Q_INVOKABLE void idsUsed(const QVariantMap &ids);
     Q_INVOKABLE void previewSubmitted(const QString &action, const QString &formBody, const QString &keyword,
                                       const QVariantMap &store);
@@ -30,8 +29,6 @@ public:
     Q_INVOKABLE void storeOptionsChanged(bool plainLinks, bool disclosure);
 
 signals:
-    // Tab (`forward`) or Shift+Tab left the page's last or first control.
-    void focusLeavingPage(bool forward);
     // Code was generated with these of the user's own IDs and countries.
     void userIdsUsed(const QVariantMap &ids);
     // The preview form is being posted to `action` with this body, as the

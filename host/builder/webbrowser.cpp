@@ -1,28 +1,18 @@
 #include "webbrowser.h"
 
 #include "builderpage.h"
-#include "enginefocusfilter.h"
 #include "hostscripts.h"
 #include "logging.h"
-#include "openlist.h"
+#include "readerwatch.h"
+#include "workarounds.h"
 
-#include <QAccessible>
-#include <QApplication>
 #include <QContextMenuEvent>
-#include <QFocusEvent>
 #include <QMenu>
 #include <QPointer>
-#include <QTimer>
 #include <QWebEngineScript>
 
 namespace quendly {
 namespace {
-
-// Long enough for the engine to have settled the page's focus.
-constexpr std::chrono::milliseconds refocusDelay{150};
-// When an open list's entry is looked for after a key: the engine marks it
-// in its own time, mostly by the first.
-constexpr std::chrono::milliseconds listLooks[] = {std::chrono::milliseconds(60), std::chrono::milliseconds(250)};
 
 const QUrl &blankDocument()
 {
@@ -58,6 +48,8 @@ WebBrowser::WebBrowser(QWidget *parent)
     , m_page(new BuilderPage(this))
 {
     setPage(m_page);
+    auto *readerWatch = new ReaderWatch(this);
+    connect(readerWatch, &ReaderWatch::announcementRequested, this, &WebBrowser::announcementRequested);
     connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         if (!m_writePending || m_blankReady || m_page->url() != blankDocument())
             return;
@@ -75,12 +67,6 @@ WebBrowser::WebBrowser(QWidget *parent)
         m_blankReady = true;
         sendWrite();
     });
-    // Only while the page has the keyboard: a late word must not move the
-    // focus on from wherever the user has put it since.
-    connect(m_page, &BuilderPage::focusLeaving, this, [this](bool forward) {
-        if (focusProxy() && focusProxy()->hasFocus())
-            focusNextPrevChild(forward);
-    });
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
                 if (status == QWebEnginePage::NormalTerminationStatus)
@@ -92,10 +78,10 @@ WebBrowser::WebBrowser(QWidget *parent)
                 const QString error = tr("The browser component's render process %1 (exit code %2).")
                                           .arg(QLatin1String(how))
                                           .arg(exitCode);
-                // Engine workaround, checked on Qt 6.4.2: a write lost with its process.
-                // The engine does not answer a write its process took down
-                // with it: the write has failed, and that says it all.
-                if (m_writePending) {
+                // Workaround lost-write (workarounds.h): the engine does not
+                // answer a write its process took down with it: the write
+                // has failed, and that says it all.
+                if (m_writePending && workaroundOn("lost-write")) {
                     m_writePending = false;
                     ++m_generation;
                     emit writeFailed(error);
@@ -107,54 +93,12 @@ WebBrowser::WebBrowser(QWidget *parent)
 
 WebBrowser::~WebBrowser()
 {
-    // Engine workaround, checked on Qt 6.4.2: answers from a page that goes.
-    // The engine answers a write still under way, with nothing, while its
-    // page goes; that answer must not be taken for a written document.
-    m_closing = true;
+    // Workaround closing-answer (workarounds.h): the engine answers a write
+    // still under way, with nothing, while its page goes; that answer must
+    // not be taken for a written document.
+    m_closing = workaroundOn("closing-answer");
     // The page must go before the view it renders into.
     delete m_page;
-}
-
-void WebBrowser::childEvent(QChildEvent *event)
-{
-    QWebEngineView::childEvent(event);
-    // Engine workaround, checked on Qt 6.4.2: the keyboard goes to the render
-    // widget, a child made and remade by the engine.
-    if (event->added() && event->child()->isWidgetType())
-        event->child()->installEventFilter(this);
-}
-
-bool WebBrowser::eventFilter(QObject *watched, QEvent *event)
-{
-    // The window is active again with the keyboard in the page (after an
-    // alert, a preview, a new store): the engine reports no control, so
-    // what has the focus in the page is reported once more. Only when a
-    // reader is listening, and after the engine has settled.
-    if (event->type() == QEvent::FocusIn && QAccessible::isActive()
-        && static_cast<QFocusEvent *>(event)->reason() == Qt::ActiveWindowFocusReason) {
-        QTimer::singleShot(refocusDelay, this,
-                           [this] { EngineFocusFilter::tellFocus(QAccessible::queryAccessibleInterface(this)); });
-    }
-    // A list that opens (the engine's popup window shows), and a key while
-    // it is open, may put the user on another entry, which only the
-    // accessibility tree shows: a reader is told of it.
-    const bool opened = event->type() == QEvent::Show && watched->isWidgetType()
-                        && static_cast<QWidget *>(watched)->isWindow();
-    const bool moved = event->type() == QEvent::KeyRelease && QApplication::activePopupWidget();
-    if ((opened || moved) && QAccessible::isActive()) {
-        for (const auto delay : listLooks)
-            QTimer::singleShot(delay, this, [this] { tellOpenListEntry(QAccessible::queryAccessibleInterface(this)); });
-    }
-    return QWebEngineView::eventFilter(watched, event);
-}
-
-void WebBrowser::tellOpenListEntry(QAccessibleInterface *page)
-{
-    const QString entry = page ? openListEntry(page) : QString();
-    // Each entry once as the user moves, the first where the list opened.
-    if (!entry.isEmpty() && entry != m_toldEntry)
-        emit announcementRequested(entry);
-    m_toldEntry = entry;
 }
 
 void WebBrowser::contextMenuEvent(QContextMenuEvent *event)
@@ -179,14 +123,18 @@ void WebBrowser::writeDocument(const QString &html, ScrollBars scrollBars)
 {
     ++m_generation;
     m_scrollBars = scrollBars;
-    // Engine workaround, checked on Qt 6.4.2: writing into about:blank.
-    // The engine can write into the blank document only once it has loaded,
-    // which it does in its own time; the text waits until then.
+    // Workaround blank-write (workarounds.h): the engine can write into the
+    // blank document only once it has loaded, which it does in its own time;
+    // the text waits until then.
     m_blankReady = false;
     m_writePending = true;
     m_written = false;
     m_pendingWrite = html;
     m_page->load(blankDocument());
+    if (!workaroundOn("blank-write")) {
+        m_blankReady = true;
+        sendWrite();
+    }
 }
 
 void WebBrowser::sendWrite()
@@ -199,7 +147,7 @@ void WebBrowser::sendWrite()
     // the page runs apart, right after, so that none of it can fail the write.
     const QString script = QStringLiteral("document.open(); document.write(") + scriptLiteral(m_pendingWrite)
                            + QStringLiteral(");\n")
-                           + hostScriptCall("scroll-bars", {m_scrollBars == ScrollBars::Hidden});
+                           + hostScriptCall("scroll-bars", {m_scrollBars == ScrollBars::Hidden && workaroundOn("scroll-attribute")});
     m_pendingWrite.clear();
     QPointer<WebBrowser> self = this;
     const quint64 generation = m_generation;

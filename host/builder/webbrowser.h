@@ -2,8 +2,6 @@
 
 #include <QWebEngineView>
 
-class QAccessibleInterface;
-
 namespace quendly {
 
 class BuilderPage;
@@ -52,12 +50,9 @@ signals:
 protected:
     // Editing only: the page cannot be reloaded, left, saved or looked into.
     void contextMenuEvent(QContextMenuEvent *event) override;
-    void childEvent(QChildEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void sendWrite();
-    void tellOpenListEntry(QAccessibleInterface *page);
 
     BuilderPage *m_page;
     // Counts writes: a write's answer that comes after a newer write began,
@@ -70,9 +65,6 @@ private:
     bool m_written = false;
     QString m_pendingWrite;
     ScrollBars m_scrollBars = ScrollBars::Shown;
-    // The open list's entry a reader was told of last; none while no list
-    // is open.
-    QString m_toldEntry;
 };
 
 } // namespace quendly

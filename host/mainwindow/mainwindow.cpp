@@ -10,6 +10,7 @@
 #include "quendly_config.h"
 #include "twips.h"
 #include "webbrowser.h"
+#include "workarounds.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -156,10 +157,12 @@ QList<QWidget *> MainWindow::tabStops() const
 
 bool MainWindow::focusNextPrevChild(bool next)
 {
-    // Engine workaround, checked on Qt 6.4.2: the focus chain.
-    // Qt's focus chain cannot hold this order once the engine puts its render
-    // widget into it, and the page hands the focus back through here when Tab
-    // leaves its last field; so the next stop is found in the order itself.
+    // Workaround focus-chain (workarounds.h): Qt's focus chain cannot hold
+    // this order once the engine puts its render widget into it, and the
+    // page hands the focus back through here when Tab leaves its last field;
+    // so the next stop is found in the order itself.
+    if (!workaroundOn("focus-chain"))
+        return QWidget::focusNextPrevChild(next);
     const QList<QWidget *> stops = tabStops();
     QWidget *current = QApplication::focusWidget();
     const auto at = std::find_if(stops.begin(), stops.end(), [current](QWidget *stop) {

@@ -2,6 +2,7 @@
 
 #include "hostscripts.h"
 #include "previewrequests.h"
+#include "workarounds.h"
 
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
@@ -15,11 +16,11 @@ PreviewProfile::PreviewProfile(const QStringList &widgetHosts, QObject *parent)
     setUrlRequestInterceptor(m_requests);
     settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
     settings()->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
-    // Engine workaround, checked on Qt 6.4.2: clipboard writes.
-    // The engine lets a page copy in a click's handler
-    // whatever that setting says; the script takes copy and cut away from
-    // every frame before the frame's own script runs.
-    scripts()->insert(documentCreationScript("no-clipboard", true));
+    // Workaround preview-clipboard (workarounds.h): the engine lets a page
+    // copy in a click's handler whatever that setting says; the script takes
+    // copy and cut away from every frame before the frame's own script runs.
+    if (workaroundOn("preview-clipboard"))
+        scripts()->insert(documentCreationScript("no-clipboard", true));
 }
 
 PreviewRequests *PreviewProfile::requests() const

@@ -1,5 +1,7 @@
 #include "previewview.h"
 
+#include "workarounds.h"
+
 #include <QChildEvent>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
@@ -95,9 +97,9 @@ void PreviewView::userAction()
 void PreviewView::childEvent(QChildEvent *event)
 {
     QWebEngineView::childEvent(event);
-    // Engine workaround, checked on Qt 6.4.2: input goes to the render widget.
-    // The engine renders into a child widget, which gets the input.
-    if (event->added() && event->child()->isWidgetType())
+    // Workaround render-widget-input (workarounds.h): the engine renders
+    // into a child widget, which gets the input.
+    if (event->added() && event->child()->isWidgetType() && workaroundOn("render-widget-input"))
         event->child()->installEventFilter(this);
 }
 

@@ -3,12 +3,13 @@
 #include "hostscripts.h"
 #include "logging.h"
 #include "previewview.h"
+#include "randomsecret.h"
 #include "windowrequest.h"
+#include "workarounds.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
-#include <QRandomGenerator>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineCertificateError>
 #include <QWebEngineSettings>
@@ -25,9 +26,7 @@ PreviewWebPage::PreviewWebPage(QWebEngineProfile *profile, PreviewView *view)
     // the engine hands none of them anything, and every frame's navigation
     // to one is refused below as well.
     settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
-    QByteArray token(16, Qt::Uninitialized);
-    QRandomGenerator::system()->generate(token.begin(), token.end());
-    m_pressToken = QStringLiteral("quendly-press-") + QString::fromLatin1(token.toHex()) + QLatin1Char(' ');
+    m_pressToken = QStringLiteral("quendly-press-") + QString::fromLatin1(randomSecret(16)) + QLatin1Char(' ');
     scripts().insert(documentCreationCall("press-report", {m_pressToken}));
     // The program never accepts a certificate the engine refuses. In the
     // page, a widget whose host's certificate was refused looks like one
@@ -56,8 +55,10 @@ bool PreviewWebPage::acceptNavigationRequest(const QUrl &url, NavigationType typ
     return false;
 }
 
-QWebEnginePage *PreviewWebPage::createWindow(WebWindowType)
+QWebEnginePage *PreviewWebPage::createWindow(WebWindowType type)
 {
+    if (!workaroundOn("window-requests"))
+        return QWebEnginePage::createWindow(type);
     QPointer<PreviewView> view = m_view;
     return new WindowRequest(profile(), this, [view](const QUrl &url, NavigationType type) {
         if (view)
@@ -65,10 +66,9 @@ QWebEnginePage *PreviewWebPage::createWindow(WebWindowType)
     });
 }
 
-// Engine workaround, checked on Qt 6.4.2: page dialogs.
-// The engine waits for these calls to return and runs no
-// page of the program meanwhile, even in a nested event loop; so they return
-// at once.
+// A page's questions are told in its own window and answered at once, never
+// as the engine's modal dialogs: those hold up the whole program, and a page
+// that asks for ever would keep its user from the builder.
 void PreviewWebPage::javaScriptAlert(const QUrl &, const QString &message)
 {
     emit dialogRequested(DialogKind::Alert, message);
@@ -85,10 +85,6 @@ bool PreviewWebPage::javaScriptPrompt(const QUrl &, const QString &message, cons
     emit dialogRequested(DialogKind::Prompt, message);
     return false;
 }
-
-} // namespace quendly
-
-namespace quendly {
 
 void PreviewWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &message, int,
                                               const QString &)

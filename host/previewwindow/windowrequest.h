@@ -6,7 +6,7 @@
 
 namespace quendly {
 
-// Engine workaround, checked on Qt 6.4.2: windows asked for by a page.
+// Shim window-requests (workarounds.h): windows asked for by a page.
 // A page that stands in for a window a page asked for. It shows nothing:
 // the first navigation the engine starts in it is handed to `decide` and
 // refused, and the stand-in goes. A window asked for with no address, or

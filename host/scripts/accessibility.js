@@ -8,7 +8,7 @@
 // Runs in the host's own world after every write and keeps this right as
 // the page's script shows and hides its parts; the page's text stays as
 // composed.
-(function () {
+(function (options) {
     var form = document.querySelector("form[name=myform]");
     var codeWindow = document.getElementById("codewindow");
     var field = function (name) { return form.elements.namedItem(name); };
@@ -19,9 +19,9 @@
         return element.id;
     };
 
-    // Engine workaround, checked on Qt 6.4.2: the engine gives a list no
-    // value that a reader reads, so its name carries its chosen entry
-    // ("Type of Store: Amazon Store"), kept in step with the list.
+    // Workaround list-value (host/core/workarounds.h): the engine gives a
+    // list no value that a reader reads, so its name carries its chosen
+    // entry ("Type of Store: Amazon Store"), kept in step with the list.
     var nameWithChoice = function (f, caption) {
         return function () {
             var chosen = f.options[f.selectedIndex];
@@ -38,7 +38,7 @@
             return;
         var caption = idOf(row.cells[0]);
         Array.prototype.forEach.call(fields, function (f) {
-            if (f.tagName !== "SELECT") {
+            if (f.tagName !== "SELECT" || !options.listValue) {
                 f.setAttribute("aria-labelledby", caption);
                 return;
             }

@@ -21,7 +21,6 @@
         };
     };
     window.quendlyHost = {
-        focusLeaving: method("focusLeaving"),
         idsUsed: method("idsUsed"),
         previewSubmitted: method("previewSubmitted"),
         announce: method("announce"),

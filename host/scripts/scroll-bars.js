@@ -1,4 +1,4 @@
-// Engine workaround, checked on Qt 6.4.2: the body's scroll attribute, which the engine ignores.
+// Shim scroll-attribute (host/core/workarounds.h): the body's scroll attribute, which the engine ignores.
 // Hiding the root element's overflow takes away the document's own scroll
 // bars and leaves those of its text areas; the style sheet is adopted, so the
 // page's text and elements stay as written. Called with true to hide them.

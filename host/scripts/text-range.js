@@ -1,4 +1,4 @@
-// Engine workaround, checked on Qt 6.4.2: text ranges.
+// Shim text-range (host/core/workarounds.h): text ranges.
 // Text areas of the page script's browser offer createTextRange(), whose
 // execCommand("Copy") puts the range's text on the clipboard. Chromium has
 // neither, so the page gets a small stand-in before any of its own script runs.

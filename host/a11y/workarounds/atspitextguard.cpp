@@ -2,6 +2,7 @@
 
 #include "logging.h"
 #include "treewalk.h"
+#include "workarounds.h"
 
 #include <QAccessible>
 #include <QDBusConnection>
@@ -88,7 +89,7 @@ bool AtSpiTextGuard::handleMessage(const QDBusMessage &message, const QDBusConne
             return true;
         }
     }
-    if (!m_asking && message.interface() == QLatin1String("org.a11y.atspi.Accessible")
+    if (!m_asking && workaroundOn("written-busy") && message.interface() == QLatin1String("org.a11y.atspi.Accessible")
         && message.member() == QLatin1String("GetState") && writtenAndBusy(message)) {
         // The bridge's own answer, asked of it in this process, less "busy".
         QDBusMessage ask = QDBusMessage::createMethodCall(connection.baseService(), message.path(),
@@ -138,7 +139,7 @@ QVariantList AtSpiTextGuard::answer(const QDBusMessage &message)
     const QString member = message.member();
 
     if (member == QLatin1String("GetTextAtOffset") && arguments.size() == 2) {
-        if (offset >= count && spinsAtEnd(arguments.at(1).toUInt()))
+        if (offset >= count && spinsAtEnd(arguments.at(1).toUInt()) && workaroundOn("text-at-end"))
             return {QString(), count, count};
         return {};
     }
@@ -149,7 +150,7 @@ QVariantList AtSpiTextGuard::answer(const QDBusMessage &message)
         // that joins runs into a line then ends the line one short and never
         // speaks its last character. Offsets that carry no attributes are
         // one run, as far as they reach either way.
-        if (offset < 0 || offset >= count)
+        if (offset < 0 || offset >= count || !workaroundOn("attribute-run"))
             return {};
         int start = offset;
         int end = offset;

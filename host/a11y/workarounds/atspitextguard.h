@@ -7,7 +7,8 @@ class QTimer;
 
 namespace quendly {
 
-// Engine workarounds, checked on Qt 6.4.2: three of a reader's questions
+// Workarounds text-at-end, attribute-run and written-busy (workarounds.h):
+// three of a reader's questions
 // that the engine answers wrong. "The word (or sentence, or character) at
 // this offset" of a web text is left to Qt's default answer, which, asked
 // at a text's very end, never returns: the program stops answering

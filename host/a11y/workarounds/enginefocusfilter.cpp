@@ -1,6 +1,7 @@
 #include "enginefocusfilter.h"
 
 #include "treewalk.h"
+#include "workarounds.h"
 
 namespace quendly {
 
@@ -62,6 +63,8 @@ EngineFocusFilter::~EngineFocusFilter()
 
 bool EngineFocusFilter::passes(QAccessibleEvent *event)
 {
+    if (!workaroundOn("focus-report"))
+        return true;
     const QAccessible::Event type = event->type();
     if (type != QAccessible::Focus && type != QAccessible::TextCaretMoved
         && type != QAccessible::TextSelectionChanged)

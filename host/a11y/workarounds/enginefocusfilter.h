@@ -4,7 +4,7 @@
 
 namespace quendly {
 
-// Engine workarounds, checked on Qt 6.4.2: what a reader is told when a page
+// Workaround focus-report (workarounds.h): what a reader is told when a page
 // takes the keyboard (Tab into it, the window active again after an alert or
 // a preview).
 // - The engine reports the focus on the page's control and then on its

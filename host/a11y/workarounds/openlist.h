@@ -6,7 +6,7 @@ class QAccessibleInterface;
 
 namespace quendly {
 
-// Engine workaround, checked on Qt 6.4.2: an opened list's entries. While a
+// Workaround open-list (workarounds.h): an opened list's entries. While a
 // page's list is open, the engine marks the entry the user has moved to as
 // selected in its accessibility tree, but reports nothing: no focus, no
 // selection, and the page itself is held until the list closes. This reads
