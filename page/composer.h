@@ -20,6 +20,23 @@ struct PageHosts
     static PageHosts configured();
 };
 
+// The Amazon marketplaces the store code knows, in the page's order: the
+// code its widget is named by, the marketplace's shop (where a store's plain
+// link searches), and the host the widget comes from.
+struct AmazonMarketplace
+{
+    const char *code;
+    const char *shopHost;
+    QString PageHosts::*widgetHost;
+};
+inline constexpr AmazonMarketplace amazonMarketplaces[] = {
+    {"US", "www.amazon.com", &PageHosts::amazonWidgetHostUS},
+    {"GB", "www.amazon.co.uk", &PageHosts::amazonWidgetHostGB},
+    {"DE", "www.amazon.de", &PageHosts::amazonWidgetHostDE},
+    {"FR", "www.amazon.fr", &PageHosts::amazonWidgetHostFR},
+    {"CA", "www.amazon.ca", &PageHosts::amazonCaContentHost},
+};
+
 // The whole builder page as one string: the document type declaration, every
 // page line followed by " \r\n", and "</html>".
 QString composeBuilderPage(const PageHosts &hosts);

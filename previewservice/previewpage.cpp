@@ -18,6 +18,7 @@ const QByteArray &previewPageHead()
         if (!script.open(QIODevice::ReadOnly))
             qFatal("the preview page's script is missing from the program");
         return QByteArrayLiteral("<html>\n<head>\n<title>Preview</title>\n<script>\n") + script.readAll()
+               + "(" + QByteArray::number(qint64(widgetDrawWait.count())) + ");\n"
                + QByteArrayLiteral("</script>\n</head>\n<body bgcolor='#FFFFFF'>\n");
     }();
     return head;

@@ -3,9 +3,16 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
 namespace quendly {
+
+// How long the page's check gives each widget to draw, after the page's
+// load event, before judging what a visitor sees of it. The widget hosts'
+// scripts draw within a second or two on a slow line; the window showing
+// the page waits far longer than this for the outcome.
+inline constexpr std::chrono::milliseconds widgetDrawWait{3000};
 
 // The store page that posted preview code stands for: the code with its
 // escape tokens turned into characters, wrapped the way generation wraps it,

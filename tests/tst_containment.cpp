@@ -7,6 +7,7 @@
 #include "builderpage.h"
 #include "mainwindow.h"
 #include "pagefixture.h"
+#include "pagememorycap.h"
 #include "programfixture.h"
 #include "previewwindow.h"
 #include "webbrowser.h"
@@ -382,7 +383,7 @@ void TestContainment::aPreviewThatTakesAllMemoryIsEnded()
                                                                            "than 1024 MiB of memory")),
                               qPrintable(QLatin1String("the window says: ") + window->message()), 60000);
     watch.stop();
-    QVERIFY2(most > PreviewWindow::pageMemoryCap / 2 && most <= PreviewWindow::pageMemoryCap,
+    QVERIFY2(most > PageMemoryCap::cap / 2 && most <= PageMemoryCap::cap,
              qPrintable(QString::number(most >> 20) + QLatin1String(" MiB")));
 
     // The builder takes a real key press at once.

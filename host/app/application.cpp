@@ -395,7 +395,7 @@ void Application::recoverFromLostPage(const QString &error)
         reportFatalError(error);
         return;
     }
-    m_recentPageLosses.append(QDeadlineTimer(60 * 1000));
+    m_recentPageLosses.append(QDeadlineTimer(pageLossMemory));
     qCWarning(lcHost).noquote() << "the store builder's page was lost and is given afresh:" << error;
     rebuildStore();
     m_mainWindow->showNotice(

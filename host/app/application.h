@@ -58,9 +58,12 @@ public:
         std::function<QString(QWidget *parent, const QString &suggested)> chooseSaveFile;
     };
 
-    // How often the builder page may be lost within a minute and given
-    // afresh; the next loss ends the program.
+    // How often the builder page may be lost within pageLossMemory and given
+    // afresh; the next loss ends the program. A page lost again and again
+    // is a fault that starting afresh does not mend, and the user is told
+    // so; a loss a minute is a page that works between its losses.
     static constexpr int pageLossesRecovered = 2;
+    static constexpr std::chrono::seconds pageLossMemory{60};
 
     explicit Application(const HostConfig &config);
     Application(const HostConfig &config, Options options, Effects effects);

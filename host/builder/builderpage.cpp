@@ -1,5 +1,6 @@
 #include "builderpage.h"
 
+#include "composer.h"
 #include "hostscripts.h"
 #include "logging.h"
 #include "pagebridge.h"
@@ -108,7 +109,10 @@ void BuilderPage::addHostParts(std::function<void()> done)
     });
     addHostPart("accessibility", {QJsonObject{{QStringLiteral("listValue"), workaroundOn("list-value")}}});
     addHostPart("affiliate-ids", {QJsonObject::fromVariantMap(m_keptIds)});
-    addHostPart("store-extras", {});
+    QJsonObject shops;
+    for (const AmazonMarketplace &marketplace : amazonMarketplaces)
+        shops.insert(QLatin1String(marketplace.code), QLatin1String(marketplace.shopHost));
+    addHostPart("store-extras", {shops});
     addHostPart("store-options", {m_storeOptions.toJson()});
     addHostPart("preview-form", {}, [done = std::move(done)](const QJsonValue &) {
         if (done)

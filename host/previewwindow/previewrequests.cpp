@@ -1,5 +1,6 @@
 #include "previewrequests.h"
 
+#include "composer.h"
 #include "hostconfig.h"
 #include "logging.h"
 
@@ -43,11 +44,9 @@ QString hostAndPort(const QUrl &url)
 
 QStringList widgetHostsOf(const HostConfig &config)
 {
-    QStringList hosts;
-    for (const QString &host : {config.page.ebayContentHost, config.page.amazonCaContentHost,
-                                config.page.amazonWidgetHostUS, config.page.amazonWidgetHostGB,
-                                config.page.amazonWidgetHostDE, config.page.amazonWidgetHostFR})
-        hosts.append(hostAndPort(QUrl(QLatin1String("https://") + host)));
+    QStringList hosts = {hostAndPort(QUrl(QLatin1String("https://") + config.page.ebayContentHost))};
+    for (const AmazonMarketplace &marketplace : amazonMarketplaces)
+        hosts.append(hostAndPort(QUrl(QLatin1String("https://") + config.page.*marketplace.widgetHost)));
     hosts.removeDuplicates();
     return hosts;
 }

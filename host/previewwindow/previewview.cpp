@@ -12,8 +12,11 @@
 namespace quendly {
 namespace {
 
-// How long after a click or key press a link may still be taken for its doing.
-constexpr int userActionMilliseconds = 1000;
+// How long after a click or key press a link may still be taken for its
+// doing: a page's handler that opens a window runs within milliseconds of
+// the press, on a busy machine within a few hundred; a second leaves no
+// room for a page to open one later on its own.
+constexpr std::chrono::milliseconds userActionTime{1000};
 
 void openInBrowser(const QUrl &url)
 {
@@ -31,7 +34,7 @@ PreviewView::PreviewView(QWidget *parent)
 
 bool PreviewView::recentAction() const
 {
-    return m_userAction.isValid() && m_userAction.elapsed() < userActionMilliseconds;
+    return m_userAction.isValid() && m_userAction.elapsed() < userActionTime.count();
 }
 
 void PreviewView::follow(const QUrl &url)

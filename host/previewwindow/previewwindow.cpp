@@ -1,16 +1,18 @@
 #include "previewwindow.h"
 
 #include "announcer.h"
+#include "composer.h"
 #include "hostscripts.h"
 #include "logging.h"
 #include "noticebar.h"
+#include "pagememorycap.h"
+#include "previewpage.h"
 #include "previewprofile.h"
 #include "previewrequests.h"
 #include "previewview.h"
 #include "previewwebpage.h"
 
 #include <QCheckBox>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -24,37 +26,36 @@
 #include <QWebEngineHttpRequest>
 #include <QWebEngineLoadingInfo>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
-#include <cstring>
 
 namespace quendly {
 namespace {
 
-// How often, and how many times, the window asks the page for its widgets'
-// states: the page judges them within seconds of loading, unless a widget
-// host holds the page up.
-constexpr int stateReadInterval = 500;
-constexpr int stateReads = 120;
-// How often the window looks at its page's memory; the kernel holds the page
-// to the cap in between.
-constexpr int memoryCheckInterval = 250;
+// How often the window asks the page for its widgets' states, and for how
+// long. The page judges each widget widgetDrawWait after its load event,
+// which a widget host that takes the connection and never answers holds
+// back until the engine gives up on the widget's script (some 30 s); the
+// window asks for twice that. Often enough that the outcome shows at once.
+constexpr std::chrono::milliseconds stateReadInterval{500};
+constexpr std::chrono::milliseconds stateReadTime{60000};
+constexpr int stateReads = int(stateReadTime / stateReadInterval);
+static_assert(stateReadTime >= std::chrono::seconds(30) + 2 * widgetDrawWait,
+              "the window stops asking before a held-up page has judged its widgets");
+
 
 // The widget's name as the page's check calls it: "ebay", or "amazon-" and
 // one of the marketplaces the store code knows.
 QString widgetName(const QString &widget)
 {
-    static const QStringList marketplaces = {QStringLiteral("US"), QStringLiteral("GB"), QStringLiteral("DE"),
-                                             QStringLiteral("FR"), QStringLiteral("CA")};
     if (widget == QLatin1String("ebay"))
         return QStringLiteral("eBay");
-    const QString marketplace = widget.mid(7);
-    if (widget.startsWith(QLatin1String("amazon-")) && marketplaces.contains(marketplace))
-        return QStringLiteral("Amazon (%1)").arg(marketplace);
+    if (!widget.startsWith(QLatin1String("amazon-")))
+        return {};
+    const QString code = widget.mid(7);
+    for (const AmazonMarketplace &marketplace : amazonMarketplaces) {
+        if (code == QLatin1String(marketplace.code))
+            return QStringLiteral("Amazon (%1)").arg(code);
+    }
     return {};
 }
 
@@ -71,7 +72,7 @@ QString widgetSummary(const QJsonObject &found, bool plainLinks, bool *missing)
         {QStringLiteral("empty"), QT_TRANSLATE_NOOP("PreviewWindow", "the service answered but showed nothing")},
     };
     // No store has more widgets than eBay's and one per marketplace.
-    constexpr qsizetype mostWidgets = 6;
+    constexpr qsizetype mostWidgets = 1 + std::size(amazonMarketplaces);
     QStringList parts;
     const QJsonArray widgets = found.value(QLatin1String("widgets")).toArray();
     for (const QJsonValue &entry : widgets) {
@@ -103,7 +104,6 @@ PreviewWindow::PreviewWindow(const QStringList &widgetHosts, QWidget *parent)
     , m_save(new QPushButton(tr("Save as web page\u2026"), this))
     , m_addPlainLinks(new QPushButton(tr("Add plain links"), this))
     , m_stateReader(new QTimer(this))
-    , m_memoryCheck(new QTimer(this))
     , m_announcer(new Announcer(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -201,23 +201,16 @@ PreviewWindow::PreviewWindow(const QStringList &widgetHosts, QWidget *parent)
         m_outcomeTold = false;
         m_stateReader->start();
     });
-    // The engine does not always say when a page gets a render process of
-    // its own (Qt 6.4.2): the check looks for it.
-    m_memoryCheck->setInterval(memoryCheckInterval);
-    connect(m_memoryCheck, &QTimer::timeout, this, &PreviewWindow::checkMemory);
-    m_memoryCheck->start();
+    m_memoryCap = new PageMemoryCap(m_view->page());
     connect(m_view->page(), &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status) {
                 if (status == QWebEnginePage::NormalTerminationStatus)
                     return;
-                // The cap ends the process as it asks for more, or the page's
-                // script engine gives up just short of it; the last look may
-                // be a few intervals' allocations behind on a busy machine.
-                if (m_memorySeen >= pageMemoryCap / 2)
+                if (m_memoryCap->reachedCap())
                     return showMessage(tr("This preview was stopped: its page took more than %1 MiB of memory, the "
                                           "most a preview may use. Close this window; the store you are building is "
                                           "not affected.")
-                                           .arg(pageMemoryCap >> 20));
+                                           .arg(PageMemoryCap::cap >> 20));
                 showMessage(tr("This preview has stopped: its page %1. Close this window; the store you are "
                                "building is not affected.")
                                 .arg(status == QWebEnginePage::KilledTerminationStatus ? tr("was ended")
@@ -312,36 +305,6 @@ void PreviewWindow::readWidgetStates()
             m_announcer->announce(line);
         }
     });
-}
-
-void PreviewWindow::checkMemory()
-{
-    const qint64 pid = m_view->page()->renderProcessPid();
-    if (pid <= 0)
-        return;
-    if (pid != m_cappedPid) {
-        m_cappedPid = pid;
-        m_memorySeen = 0;
-        // The kernel refuses the process more data than the cap, however
-        // fast it asks; the engine then ends it. The look below only keeps
-        // track, and ends it itself should the limit not take.
-        const rlimit cap{rlim_t(pageMemoryCap), rlim_t(pageMemoryCap)};
-        if (::prlimit(pid_t(pid), RLIMIT_DATA, &cap, nullptr) != 0)
-            qCWarning(lcHost) << "a preview's memory cannot be capped by the kernel:" << strerror(errno);
-    }
-    // The sixth field of statm, data and stack, is what the cap limits.
-    QFile statm(QStringLiteral("/proc/%1/statm").arg(m_cappedPid));
-    if (!statm.open(QIODevice::ReadOnly))
-        return;
-    // The most seen: a process that has gone, but whose end has not been
-    // reported yet, reads as taking nothing.
-    const qint64 pages = statm.readAll().split(' ').value(5).toLongLong();
-    const qint64 taken = pages * ::sysconf(_SC_PAGESIZE);
-    m_memorySeen = std::max(m_memorySeen, taken);
-    if (taken > pageMemoryCap) {
-        qCWarning(lcHost) << "a preview's page took more memory than the cap; it is ended";
-        ::kill(pid_t(m_cappedPid), SIGKILL);
-    }
 }
 
 void PreviewWindow::showMessage(const QString &text)

@@ -20,6 +20,7 @@ namespace quendly {
 
 class Announcer;
 class NoticeBar;
+class PageMemoryCap;
 class PreviewProfile;
 class PreviewView;
 
@@ -35,10 +36,6 @@ class PreviewWindow final : public QWidget
     Q_DISABLE_COPY_MOVE(PreviewWindow)
 
 public:
-    // The most memory a preview's page may take (its render process's data);
-    // a page that wants more is ended, and its window says why.
-    static constexpr qint64 pageMemoryCap = qint64(1) << 30;
-
     // `widgetHosts` (host:port) are the hosts its page may reach even when
     // they are on this machine or a private network.
     explicit PreviewWindow(const QStringList &widgetHosts = {}, QWidget *parent = nullptr);
@@ -92,8 +89,6 @@ signals:
 private:
     // Asks the page what its widget check has found, until it is done.
     void readWidgetStates();
-    // Holds the page's render process to pageMemoryCap.
-    void checkMemory();
 
     std::unique_ptr<PreviewProfile> m_profile;
     PreviewView *m_view;
@@ -108,12 +103,11 @@ private:
     QPushButton *m_addPlainLinks;
     QTimer *m_stateReader;
     int m_stateReads = 0;
-    QTimer *m_memoryCheck;
+    // A page that wants more memory than the cap is ended, and the window
+    // says why.
+    PageMemoryCap *m_memoryCap = nullptr;
     // What a reader is told of the widgets and of the notices.
     Announcer *m_announcer;
-    qint64 m_cappedPid = 0;
-    // The most the current render process was seen to take.
-    qint64 m_memorySeen = 0;
     QUrl m_posted;
     int m_dialogs = 0;
     bool m_noticesStopped = false;

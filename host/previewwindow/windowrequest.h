@@ -19,7 +19,10 @@ class WindowRequest final : public QWebEnginePage
 
 public:
     using Decide = std::function<void(const QUrl &url, NavigationType type)>;
-    // How long a stand-in waits for its first navigation.
+    // How long a stand-in waits for its first navigation: the engine starts
+    // it within milliseconds of the request, so a stand-in still waiting
+    // after this is for a window that will never navigate (one written into
+    // by script), and only holds memory.
     static constexpr int waitMilliseconds = 2000;
 
     WindowRequest(QWebEngineProfile *profile, QObject *opener, Decide decide);

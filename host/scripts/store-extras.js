@@ -14,7 +14,9 @@
 // gave: {type, keyword, country, campaignId, ebayCategory, amazonCountry,
 // associateId, amazonCategory, ebayLines, amazonLines, code, preview}, the
 // line counts being those of the templates the widget parts were made from.
-(function () {
+// Called with the Amazon marketplaces' shops by marketplace ("US":
+// "www.amazon.com", ...), from the program's one list of them.
+(function (amazonSites) {
     if (window.quendlyStoreExtras)
         return;
     // eBay Partner Network's tracking parameters, by the form's eBay country:
@@ -26,9 +28,6 @@
         AU: ["www.ebay.com.au", "705-53470-19255-0", "15"],
         FR: ["www.ebay.fr", "709-53476-19255-0", "71"],
         DE: ["www.ebay.de", "707-53477-19255-0", "77"]
-    };
-    var amazonSites = {
-        US: "www.amazon.com", GB: "www.amazon.co.uk", CA: "www.amazon.ca", DE: "www.amazon.de", FR: "www.amazon.fr"
     };
     var amazonDisclosure = "As an Amazon Associate I earn from qualifying purchases.";
     var ebayDisclosure = "This page contains eBay affiliate links: I may earn a commission when you buy through them.";

@@ -8,9 +8,9 @@
 // link under the widget, that the visitor has that). What the store adds
 // besides its widgets is not taken for a widget's drawing. The states go on
 // the root element as JSON, for the window that shows the page.
-(function () {
+// Called with how long (ms) a widget has to draw after the page's load.
+(function (drawWait) {
   "use strict";
-  var drawWait = 3000;
   var root = document.documentElement;
   var results = {};
   var judgedAll = false;
@@ -165,4 +165,4 @@
       });
     }, drawWait);
   });
-})();
+})

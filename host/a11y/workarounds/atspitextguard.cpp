@@ -46,7 +46,9 @@ AtSpiTextGuard::AtSpiTextGuard(QObject *parent)
     , m_watch(new QTimer(this))
 {
     qDBusRegisterMetaType<AttributeSet>();
-    m_watch->setInterval(1000);
+    // Qt's bridge connects when a reader starts, at any time; a second is
+    // soon enough to stand in front of it before the reader asks of a text.
+    m_watch->setInterval(std::chrono::seconds(1));
     connect(m_watch, &QTimer::timeout, this, &AtSpiTextGuard::stepIn);
     m_watch->start();
 }

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+
+class QTimer;
+class QWebEnginePage;
+
+namespace quendly {
+
+// Holds a page's render process to a cap on its memory: the kernel refuses
+// the process more data than the cap, however fast it asks (the engine then
+// ends it), and a look every quarter second ends it should the limit not
+// take. Whatever process the page has, as the engine gives it new ones.
+// Where the platform offers neither, the cap does nothing (pagememorycap_*.cpp).
+class PageMemoryCap final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PageMemoryCap)
+
+public:
+    // The most memory a preview's page may take (its render process's data).
+    static constexpr qint64 cap = qint64(1) << 30;
+
+    explicit PageMemoryCap(QWebEnginePage *page);
+
+    // The most the page's current render process was seen to take.
+    qint64 mostSeen() const { return m_mostSeen; }
+    // Whether a process that ended had reached the cap, as far as was seen:
+    // the kernel ends it as it asks for more, or the page's script engine
+    // gives up just short of it, and the last look may be a few intervals'
+    // allocations behind on a busy machine.
+    bool reachedCap() const { return m_mostSeen >= cap / 2; }
+
+private:
+    void look();
+
+    QWebEnginePage *m_page;
+    QTimer *m_looks;
+    qint64 m_cappedPid = 0;
+    qint64 m_mostSeen = 0;
+};
+
+} // namespace quendly

@@ -1,0 +1,67 @@
+#include "pagememorycap.h"
+
+#include "logging.h"
+
+#include <QFile>
+#include <QTimer>
+#include <QWebEnginePage>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+
+namespace quendly {
+namespace {
+
+// How often the page's memory is looked at: often enough to end a page that
+// grows faster than the kernel's cap takes hold in a quarter second at most;
+// reading /proc costs microseconds.
+constexpr std::chrono::milliseconds lookInterval{250};
+
+} // namespace
+
+PageMemoryCap::PageMemoryCap(QWebEnginePage *page)
+    : QObject(page)
+    , m_page(page)
+    , m_looks(new QTimer(this))
+{
+    // The engine does not always say when a page gets a render process of
+    // its own (Qt 6.4.2): each look asks which process the page has.
+    m_looks->setInterval(lookInterval);
+    connect(m_looks, &QTimer::timeout, this, &PageMemoryCap::look);
+    m_looks->start();
+}
+
+void PageMemoryCap::look()
+{
+    const qint64 pid = m_page->renderProcessPid();
+    if (pid <= 0)
+        return;
+    if (pid != m_cappedPid) {
+        m_cappedPid = pid;
+        m_mostSeen = 0;
+        const rlimit limit{rlim_t(cap), rlim_t(cap)};
+        if (::prlimit(pid_t(pid), RLIMIT_DATA, &limit, nullptr) != 0)
+            qCWarning(lcHost) << "a preview's memory cannot be capped by the kernel:" << strerror(errno);
+    }
+    // The sixth field of statm, data and stack, is what the cap limits.
+    QFile statm(QStringLiteral("/proc/%1/statm").arg(m_cappedPid));
+    if (!statm.open(QIODevice::ReadOnly))
+        return;
+    // The most seen: a process that has gone, but whose end has not been
+    // reported yet, reads as taking nothing.
+    const qint64 pages = statm.readAll().split(' ').value(5).toLongLong();
+    const qint64 taken = pages * ::sysconf(_SC_PAGESIZE);
+    m_mostSeen = std::max(m_mostSeen, taken);
+    if (taken > cap) {
+        qCWarning(lcHost) << "a preview's page took more memory than the cap; it is ended";
+        ::kill(pid_t(m_cappedPid), SIGKILL);
+    }
+}
+
+} // namespace quendly

@@ -1,0 +1,21 @@
+#include "pagememorycap.h"
+
+#include <QTimer>
+#include <QWebEnginePage>
+
+namespace quendly {
+
+// Where the kernel offers no per-process data limit and no /proc, a
+// preview's memory is left to the engine's own limits.
+PageMemoryCap::PageMemoryCap(QWebEnginePage *page)
+    : QObject(page)
+    , m_page(page)
+    , m_looks(nullptr)
+{
+}
+
+void PageMemoryCap::look()
+{
+}
+
+} // namespace quendly
