@@ -4,7 +4,7 @@
 // of the page, and the preview service.
 //
 //   quendly-bench [all]                 everything, one table, the goals
-//   quendly-bench startup|rest|preview|service  one part
+//   quendly-bench startup|rest|generation|preview|service|store  one part
 //   quendly-bench at                    start-up with an assistive technology present (needs a
 //                                       window system and a session bus; bench/run gives both)
 //   quendly-bench child program         (internal) the program: "ready" at its first frame, then waits
@@ -385,60 +385,86 @@ void previewToFirstFrame()
     out.flush();
 }
 
+// Times presses of "Generate HTML Code" in `page`, each until the code
+// window has been laid out and whatever the press set off in the same task
+// and its microtasks (the page's own script, and in the program the host's
+// observers of the code window) has run: a press, then a message to the page
+// itself, whose handler lays the window out. Each press is for another
+// keyword of `length` characters, so the code and its layout are new each
+// time. The page's clock ticks in 100 us steps: a sample is the mean of ten
+// presses. Microseconds, `samples` of them.
+QList<double> generationSamples(QWebEnginePage *page, int length, int samples)
+{
+    const QString script = QStringLiteral(R"((function (length) {
+        window.quendlyBenchGeneration = null;
+        var key = ''; while (key.length < length) key += 'gold ring '; key = key.slice(0, length - 1);
+        var taken = [], presses = 0, took = 0, started = 0;
+        var laidOut = new MessageChannel(), next = new MessageChannel();
+        var codeWindow = document.getElementById('codewindow');
+        next.port1.onmessage = function () {
+            document.myform.primarykey.value = key + (presses % 10);
+            started = performance.now();
+            document.myform.B1.click();
+            laidOut.port2.postMessage(0);
+        };
+        laidOut.port1.onmessage = function () {
+            codeWindow.getBoundingClientRect(); document.myform.GeneratedCode.scrollHeight;
+            took += performance.now() - started;
+            if (codeWindow.style.visibility != 'visible') { window.quendlyBenchGeneration = []; return; }
+            closecodewindow();
+            if (++presses % 10 == 0) { taken.push(took * 100); took = 0; }
+            if (taken.length == %2) { window.quendlyBenchGeneration = taken; return; }
+            next.port2.postMessage(0);
+        };
+        next.port2.postMessage(0);
+    })(%1))").arg(length).arg(samples);
+    runScript(page, script);
+    QVariant done;
+    QElapsedTimer waited;
+    waited.start();
+    while ((done = runScript(page, QStringLiteral("window.quendlyBenchGeneration"))).isNull()
+           && waited.elapsed() < 600000)
+        settle(50);
+    QList<double> us;
+    for (const QVariant &sample : done.toList())
+        us.append(sample.toDouble());
+    if (us.size() != samples)
+        qFatal("generation did not show the code window for a keyword of %d", length);
+    return us;
+}
+
 void generation()
 {
-    // A press of "Generate HTML Code" until the code window has been laid
-    // out, timed in the page, against its floor in the same page: the same
-    // code text put into the result area and the code window shown by a bare
-    // script, laid out the same way. The page's clock ticks in 100 us steps,
-    // so each sample is the mean of ten presses in a row.
-    Application program(benchConfig());
+    // A press of "Generate HTML Code" in the program's window, against the
+    // same press in a bare engine view given the same page (the page the
+    // program composes, with nothing of the program around it), in turn at
+    // each keyword length.
+    const HostConfig config = benchConfig();
+    Application program(config);
     MainWindow *form = showProgram(program);
-    QWebEnginePage *page = form->browser()->page();
-    runScript(page, QStringLiteral("document.myform.storetype.value = 'ebayamazon'; changemystore();"
-                                   "document.myform.uscat.value = '281'; document.myform.usamzcat.value = 'Jewelry';"));
-    const QString sampled = QStringLiteral(
-        "(function (press) { var d = [];"
-        " for (var s = 0; s < 200; s++) { var took = 0;"
-        "  for (var i = 0; i < 10; i++) { var t = performance.now(); press();"
-        "   document.getElementById('codewindow').getBoundingClientRect(); document.myform.GeneratedCode.scrollHeight;"
-        "   took += performance.now() - t;"
-        "   if (document.getElementById('codewindow').style.visibility != 'visible') return [];"
-        "   closecodewindow(); }"
-        "  d.push(took / 10); } return d; })");
-    const auto microseconds = [](const QVariantList &samples) {
-        QList<double> us;
-        for (const QVariant &ms : samples)
-            us.append(ms.toDouble() * 1000.0);
-        return us;
-    };
-    for (int length : {20, 1000, 20000}) {
-        const QString keyword = QStringLiteral(
-            "var key = ''; while (key.length < %1) key += 'gold ring '; document.myform.primarykey.value = "
-            "key.slice(0, %1);").arg(length);
-        const QVariantList samples = runScript(page, keyword + sampled
-            + QStringLiteral("(function () { document.myform.B1.click(); })"), 60000).toList();
-        if (samples.size() != 200)
-            qFatal("generation did not show the code window for a keyword of %d", length);
-        const QList<double> us = microseconds(samples);
+    QWebEngineView bare;
+    bare.resize(form->browser()->size());
+    bench::FrameAfterLoad bareFrame(bare.page(), true);
+    bare.setHtml(composeBuilderPage(config.page), QUrl(QStringLiteral("about:blank")));
+    bare.show();
+    if (!bareFrame.wait())
+        qFatal("the bare view did not draw the builder page");
+    const QString chooseStore = QStringLiteral(
+        "document.myform.storetype.value = 'ebayamazon'; changemystore();"
+        "document.myform.uscat.value = '281'; document.myform.usamzcat.value = 'Jewelry';");
+    runScript(form->browser()->page(), chooseStore);
+    runScript(bare.page(), chooseStore);
+    // A keyword of 20,000 characters takes tens of milliseconds a press.
+    for (const auto &[length, samples] : {std::pair{20, 200}, std::pair{1000, 200}, std::pair{20000, 30}}) {
+        const QList<double> programUs = generationSamples(form->browser()->page(), length, samples);
+        const QList<double> bareUs = generationSamples(bare.page(), length, samples);
+        const double ratio = bench::median(programUs) / bench::median(bareUs);
         row(QStringLiteral("generation with layout, keyword of %L1 (us)").arg(length),
-            num(bench::median(us), 0) + QStringLiteral(" / p99 ") + num(bench::percentile(us, 0.99), 0));
-        if (length != 20000)
-            continue;
-        // The floor: what any program showing this code in this window pays.
-        const QVariantList floorSamples = runScript(page, keyword + QStringLiteral(
-            "document.myform.B1.click(); var code = document.myform.GeneratedCode.value; closecodewindow();")
-            + sampled + QStringLiteral(
-            "(function () { document.myform.GeneratedCode.value = code;"
-            " document.getElementById('codewindow').style.visibility = 'visible'; })"), 60000).toList();
-        if (floorSamples.size() != 200)
-            qFatal("the bare script did not show the code window");
-        const QList<double> floorUs = microseconds(floorSamples);
-        row(QStringLiteral("  floor: the same code shown by a bare script (us)"),
-            num(bench::median(floorUs), 0) + QStringLiteral(" / p99 ") + num(bench::percentile(floorUs, 0.99), 0));
-        const double ratio = bench::median(us) / bench::median(floorUs);
+            num(bench::median(programUs), 0) + QStringLiteral(" / p99 ") + num(bench::percentile(programUs, 0.99), 0));
+        row(QStringLiteral("  bare view given the same page (us)"),
+            num(bench::median(bareUs), 0) + QStringLiteral(" / p99 ") + num(bench::percentile(bareUs, 0.99), 0));
         row(QStringLiteral("  ratio"), num(ratio, 2));
-        goals.append({QStringLiteral("generation-20000-vs-floor"), ratio, 22.0});
+        goals.append({QStringLiteral("generation-%1-vs-bare").arg(length), ratio, 1.05});
     }
     out.flush();
 }
@@ -691,8 +717,9 @@ int main(int argc, char *argv[])
     if (argc == 3 && QByteArray(argv[1]) == "child")
         return child(QString::fromLatin1(argv[2]));
     const QByteArray only = argc == 2 ? QByteArray(argv[1]) : QByteArray("all");
-    if (argc > 2 || !QByteArrayList{"all", "startup", "rest", "service", "preview", "store", "at"}.contains(only)) {
-        std::fprintf(stderr, "usage: quendly-bench [all|startup|rest|service|preview|store|at]\n");
+    if (argc > 2
+        || !QByteArrayList{"all", "startup", "rest", "generation", "service", "preview", "store", "at"}.contains(only)) {
+        std::fprintf(stderr, "usage: quendly-bench [all|startup|rest|generation|service|preview|store|at]\n");
         return 2;
     }
 
@@ -702,8 +729,9 @@ int main(int argc, char *argv[])
     out << "|" << QString(60, QLatin1Char('-')) << "|" << QString(26, QLatin1Char('-')) << "|\n";
     if (only == "all" || only == "startup")
         startUp();
-    if (only == "all" || only == "rest") {
+    if (only == "all" || only == "rest" || only == "generation")
         generation();
+    if (only == "all" || only == "rest") {
         rebuilds();
         previewWindow();
         soak();
