@@ -11,6 +11,7 @@
 #include "previewrequests.h"
 #include "previewview.h"
 #include "previewwebpage.h"
+#include "widgetsummary.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -42,51 +43,6 @@ constexpr int stateReads = int(stateReadTime / stateReadInterval);
 static_assert(stateReadTime >= std::chrono::seconds(30) + 2 * widgetDrawWait,
               "the window stops asking before a held-up page has judged its widgets");
 
-
-// The widget's name as the page's check calls it: "ebay", or "amazon-" and
-// one of the marketplaces the store code knows.
-QString widgetName(const QString &widget)
-{
-    if (widget == QLatin1String("ebay"))
-        return QStringLiteral("eBay");
-    if (!widget.startsWith(QLatin1String("amazon-")))
-        return {};
-    const QString code = widget.mid(7);
-    for (const AmazonMarketplace &marketplace : amazonMarketplaces) {
-        if (code == QLatin1String(marketplace.code))
-            return QStringLiteral("Amazon (%1)").arg(code);
-    }
-    return {};
-}
-
-// One line from the states the page's widget check left: only widgets and
-// states it can name, in the page's order. The page is a stranger's, so its
-// words are not shown, only the window's own.
-QString widgetSummary(const QJsonObject &found, bool plainLinks, bool *missing)
-{
-    static const QHash<QString, const char *> states = {
-        {QStringLiteral("shown"), QT_TRANSLATE_NOOP("PreviewWindow", "shown")},
-        {QStringLiteral("unreachable"), QT_TRANSLATE_NOOP("PreviewWindow", "its host cannot be reached")},
-        {QStringLiteral("certificate"), QT_TRANSLATE_NOOP("PreviewWindow", "its host's certificate was refused")},
-        {QStringLiteral("refused"), QT_TRANSLATE_NOOP("PreviewWindow", "the service answered with an error")},
-        {QStringLiteral("empty"), QT_TRANSLATE_NOOP("PreviewWindow", "the service answered but showed nothing")},
-    };
-    // No store has more widgets than eBay's and one per marketplace.
-    constexpr qsizetype mostWidgets = 1 + std::size(amazonMarketplaces);
-    QStringList parts;
-    const QJsonArray widgets = found.value(QLatin1String("widgets")).toArray();
-    for (const QJsonValue &entry : widgets) {
-        const QString name = widgetName(entry[QLatin1String("widget")].toString());
-        const char *state = states.value(entry[QLatin1String("state")].toString());
-        if (name.isEmpty() || !state || parts.size() == mostWidgets)
-            continue;
-        const bool shown = entry[QLatin1String("state")].toString() == QLatin1String("shown");
-        *missing = *missing || !shown;
-        parts.append(name + QLatin1String(": ") + PreviewWindow::tr(state)
-                     + (plainLinks && !shown ? PreviewWindow::tr("; the visitor sees the plain links") : QString()));
-    }
-    return parts.join(QStringLiteral(" · "));
-}
 
 } // namespace
 
@@ -288,8 +244,9 @@ void PreviewWindow::readWidgetStates()
         const QJsonObject found = QJsonDocument::fromJson(result.value.toString().toUtf8()).object();
         if (found.isEmpty() || m_stack->currentWidget() != m_view)
             return;
-        bool missing = false;
-        const QString line = widgetSummary(found, m_plainLinks, &missing);
+        const WidgetSummary summary = summariseWidgetStates(found, m_plainLinks);
+        const QString &line = summary.line;
+        const bool missing = summary.missing;
         if (!line.isEmpty() && line != m_summary->text()) {
             m_summary->setText(line);
             emit summaryShown(line);

@@ -1,6 +1,7 @@
 #include "atspitextguard.h"
 
 #include "logging.h"
+#include "textruns.h"
 #include "treewalk.h"
 #include "workarounds.h"
 
@@ -163,13 +164,8 @@ QVariantList AtSpiTextGuard::answer(const QDBusMessage &message)
         };
         if (!text->attributes(offset, &start, &end).isEmpty() || end > offset)
             return {};
-        start = offset;
-        while (start > 0 && bare(start - 1))
-            --start;
-        end = offset + 1;
-        while (end < count && bare(end))
-            ++end;
-        return {QVariant::fromValue(AttributeSet()), start, end};
+        const TextRun run = bareRunAround(offset, count, bare);
+        return {QVariant::fromValue(AttributeSet()), run.start, run.end};
     }
     return {};
 }

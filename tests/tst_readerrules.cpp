@@ -1,0 +1,273 @@
+// The rules behind what a reader is told, on their own: which focus and
+// caret reports reach a reader, which entry of an open list is the user's,
+// which run of a text holds an offset, and the one line the preview window
+// says of its widgets. Each as a table, on a small accessibility tree made
+// here, with no engine.
+#include "enginefocusfilter.h"
+#include "openlist.h"
+#include "textruns.h"
+#include "widgetsummary.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTest>
+
+using namespace quendly;
+
+namespace {
+
+// A node of a made-up accessibility tree: a role, a state, a name, children.
+// Whoever made the tree owns its nodes, or Qt's accessibility cache does
+// once a node is registered with it.
+class Node final : public QAccessibleInterface
+{
+public:
+    Node(QAccessible::Role role, QAccessible::State state = {}, const QString &name = {})
+        : m_role(role), m_state(state), m_name(name)
+    {
+    }
+
+    Node *add(Node *child)
+    {
+        child->m_parent = this;
+        m_children.append(child);
+        return child;
+    }
+
+    bool isValid() const override { return true; }
+    QObject *object() const override { return nullptr; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface *parent() const override { return m_parent; }
+    QAccessibleInterface *child(int index) const override { return m_children.value(index); }
+    int childCount() const override { return int(m_children.size()); }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return int(m_children.indexOf(const_cast<Node *>(static_cast<const Node *>(child))));
+    }
+    QString text(QAccessible::Text t) const override { return t == QAccessible::Name ? m_name : QString(); }
+    void setText(QAccessible::Text, const QString &) override {}
+    QRect rect() const override { return {}; }
+    QAccessible::Role role() const override { return m_role; }
+    QAccessible::State state() const override { return m_state; }
+
+private:
+    QAccessible::Role m_role;
+    QAccessible::State m_state;
+    QString m_name;
+    Node *m_parent = nullptr;
+    QList<Node *> m_children;
+};
+
+QAccessible::State stateOf(const QByteArray &flags)
+{
+    QAccessible::State s;
+    s.focused = flags.contains('f');
+    s.expanded = flags.contains('e');
+    s.selected = flags.contains('s');
+    s.invisible = flags.contains('i');
+    return s;
+}
+
+// The nodes of one tree, owned together.
+struct Tree
+{
+    std::vector<std::unique_ptr<Node>> nodes;
+    Node *make(QAccessible::Role role, QAccessible::State state = {}, const QString &name = {})
+    {
+        nodes.push_back(std::make_unique<Node>(role, state, name));
+        return nodes.back().get();
+    }
+};
+
+// A page with one list and its popup of three entries: `list` is the
+// list's state, `marked` which entry is marked (-1: none), `inside` the
+// state of the group that holds the list. Returns the page.
+Node *pageWithList(Tree &tree, const QByteArray &list, int marked, const QByteArray &inside,
+                   QAccessible::Role entryRole)
+{
+    Node *page = tree.make(QAccessible::WebDocument);
+    Node *group = page->add(tree.make(QAccessible::Grouping, stateOf(inside)));
+    group->add(tree.make(QAccessible::ComboBox, {}, QStringLiteral("Type of Store")));
+    Node *combo = group->add(tree.make(QAccessible::ComboBox, stateOf(list), QStringLiteral("Ebay Country")));
+    Node *popup = combo->add(tree.make(QAccessible::PopupMenu));
+    const QStringList names = {QStringLiteral("United States"), QStringLiteral("United Kingdom"), QStringLiteral("Canada")};
+    for (int i = 0; i < names.size(); ++i)
+        popup->add(tree.make(entryRole, stateOf(i == marked ? "s" : ""), names[i]));
+    return page;
+}
+
+} // namespace
+
+class TestReaderRules : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void theEntryMarkedInTheOpenListIsTheUsers_data();
+    void theEntryMarkedInTheOpenListIsTheUsers();
+    void focusAndCaretReportsReachAReaderInOrder_data();
+    void focusAndCaretReportsReachAReaderInOrder();
+    void aRunHoldsItsOffset_data();
+    void aRunHoldsItsOffset();
+    void theWindowSaysWhatEachWidgetShows_data();
+    void theWindowSaysWhatEachWidgetShows();
+};
+
+void TestReaderRules::theEntryMarkedInTheOpenListIsTheUsers_data()
+{
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<int>("marked");
+    QTest::addColumn<QByteArray>("inside");
+    QTest::addColumn<bool>("listItems");
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("open, the second marked") << QByteArray("fe") << 1 << QByteArray() << false << "United Kingdom";
+    QTest::newRow("open, entries as list items") << QByteArray("fe") << 2 << QByteArray() << true << "Canada";
+    QTest::newRow("closed, with the focus") << QByteArray("f") << 1 << QByteArray() << false << QString();
+    QTest::newRow("open without the focus") << QByteArray("e") << 1 << QByteArray() << false << QString();
+    QTest::newRow("open, nothing marked") << QByteArray("fe") << -1 << QByteArray() << false << QString();
+    QTest::newRow("in a hidden part of the page") << QByteArray("fe") << 1 << QByteArray("i") << false << QString();
+}
+
+void TestReaderRules::theEntryMarkedInTheOpenListIsTheUsers()
+{
+    QFETCH(QByteArray, list);
+    QFETCH(int, marked);
+    QFETCH(QByteArray, inside);
+    QFETCH(bool, listItems);
+    QFETCH(QString, entry);
+    Tree tree;
+    Node *page = pageWithList(tree, list, marked, inside, listItems ? QAccessible::ListItem : QAccessible::MenuItem);
+    const QString found = openListEntry(page);
+    QCOMPARE(found, entry);
+    // No list open is no entry at all, not an entry with no name.
+    QCOMPARE(found.isNull(), entry.isNull());
+}
+
+void TestReaderRules::focusAndCaretReportsReachAReaderInOrder_data()
+{
+    // Reports in the order the engine sends them, each "kind:node", and
+    // which of them reach a reader. Nodes: "field" (focused, in the page),
+    // "other" (another field in the page), "document" (the page itself, not
+    // focused), "button" (a widget of the program's own, outside any page).
+    QTest::addColumn<QStringList>("reports");
+    QTest::addColumn<QList<bool>>("reach");
+    QTest::newRow("Tab into the page: the document after its field")
+        << QStringList{"focus:field", "focus:document"} << QList<bool>{true, false};
+    QTest::newRow("a field's caret before its focus, then after")
+        << QStringList{"caret:other", "focus:other", "caret:other"} << QList<bool>{false, true, true};
+    QTest::newRow("a selection in a field that has not the focus")
+        << QStringList{"focus:field", "selection:other"} << QList<bool>{true, false};
+    QTest::newRow("the program's own caret whatever the page's focus")
+        << QStringList{"focus:field", "caret:button"} << QList<bool>{true, true};
+    QTest::newRow("other reports pass as they came")
+        << QStringList{"name:document", "value:other"} << QList<bool>{true, true};
+}
+
+void TestReaderRules::focusAndCaretReportsReachAReaderInOrder()
+{
+    QFETCH(QStringList, reports);
+    QFETCH(QList<bool>, reach);
+    // Reports name their nodes by id: Qt's accessibility cache takes each
+    // node, and deletes it at the end.
+    auto *page = new Node(QAccessible::WebDocument);
+    Node *form = page->add(new Node(QAccessible::Form));
+    QHash<QString, QAccessibleInterface *> nodes = {
+        {QStringLiteral("field"), form->add(new Node(QAccessible::EditableText, stateOf("f")))},
+        {QStringLiteral("other"), form->add(new Node(QAccessible::EditableText))},
+        {QStringLiteral("document"), page},
+        {QStringLiteral("button"), new Node(QAccessible::Button)},
+    };
+    const QHash<QString, QAccessible::Event> kinds = {
+        {QStringLiteral("focus"), QAccessible::Focus},
+        {QStringLiteral("caret"), QAccessible::TextCaretMoved},
+        {QStringLiteral("selection"), QAccessible::TextSelectionChanged},
+        {QStringLiteral("name"), QAccessible::NameChanged},
+        {QStringLiteral("value"), QAccessible::ValueChanged},
+    };
+    QAccessible::registerAccessibleInterface(form);
+    for (QAccessibleInterface *node : std::as_const(nodes))
+        QAccessible::registerAccessibleInterface(node);
+    EngineFocusFilter filter;
+    QList<bool> reached;
+    for (const QString &report : reports) {
+        const QStringList parts = report.split(QLatin1Char(':'));
+        QAccessibleEvent event(nodes.value(parts[1]), kinds.value(parts[0]));
+        reached.append(EngineFocusFilter::passes(&event));
+    }
+    QCOMPARE(reached, reach);
+}
+
+void TestReaderRules::aRunHoldsItsOffset_data()
+{
+    // A text of ten characters; `marked` offsets carry attributes.
+    QTest::addColumn<QList<int>>("marked");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::newRow("a bare text is one run, from its start") << QList<int>{} << 0 << 0 << 10;
+    QTest::newRow("a bare text is one run, from its middle") << QList<int>{} << 5 << 0 << 10;
+    QTest::newRow("its last character is in the run") << QList<int>{} << 9 << 0 << 10;
+    QTest::newRow("between two marked offsets") << QList<int>{3, 7} << 5 << 4 << 7;
+    QTest::newRow("before the first marked") << QList<int>{3, 7} << 0 << 0 << 3;
+    QTest::newRow("after the last marked, to the end") << QList<int>{3, 7} << 9 << 8 << 10;
+    QTest::newRow("hemmed in on both sides") << QList<int>{4, 6} << 5 << 5 << 6;
+}
+
+void TestReaderRules::aRunHoldsItsOffset()
+{
+    QFETCH(QList<int>, marked);
+    QFETCH(int, offset);
+    QFETCH(int, start);
+    QFETCH(int, end);
+    const TextRun run = bareRunAround(offset, 10, [&marked](int at) { return !marked.contains(at); });
+    QCOMPARE(run.start, start);
+    QCOMPARE(run.end, end);
+    QVERIFY(run.start <= offset && offset < run.end);
+}
+
+void TestReaderRules::theWindowSaysWhatEachWidgetShows_data()
+{
+    QTest::addColumn<QJsonArray>("widgets");
+    QTest::addColumn<bool>("plainLinks");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("missing");
+    const auto w = [](const char *widget, const char *state) {
+        return QJsonObject{{QStringLiteral("widget"), QLatin1String(widget)},
+                           {QStringLiteral("state"), QLatin1String(state)}};
+    };
+    QTest::newRow("all shown") << QJsonArray{w("ebay", "shown"), w("amazon-US", "shown")} << false
+                               << "eBay: shown · Amazon (US): shown" << false;
+    QTest::newRow("one empty, plain links on")
+        << QJsonArray{w("ebay", "unreachable"), w("amazon-CA", "empty")} << true
+        << "eBay: its host cannot be reached; the visitor sees the plain links · Amazon (CA): the service "
+           "answered but showed nothing; the visitor sees the plain links"
+        << true;
+    QTest::newRow("a certificate refused, links off") << QJsonArray{w("amazon-GB", "certificate")} << false
+                                                      << "Amazon (GB): its host's certificate was refused" << true;
+    QTest::newRow("the page's own words and unknown widgets are left out")
+        << QJsonArray{w("ebay", "refused"), w("amazon-XX", "shown"), w("evil", "shown"), w("ebay", "<b>hi</b>")}
+        << false << "eBay: the service answered with an error" << true;
+    QTest::newRow("no more lines than a store has widgets")
+        << QJsonArray{w("ebay", "shown"), w("amazon-US", "shown"), w("amazon-GB", "shown"), w("amazon-DE", "shown"),
+                      w("amazon-FR", "shown"), w("amazon-CA", "shown"), w("ebay", "empty")}
+        << false << "eBay: shown · Amazon (US): shown · Amazon (GB): shown · Amazon (DE): shown · Amazon (FR): shown"
+                    " · Amazon (CA): shown"
+        << false;
+    QTest::newRow("nothing found yet") << QJsonArray{} << false << QString() << false;
+}
+
+void TestReaderRules::theWindowSaysWhatEachWidgetShows()
+{
+    QFETCH(QJsonArray, widgets);
+    QFETCH(bool, plainLinks);
+    QFETCH(QString, line);
+    QFETCH(bool, missing);
+    const WidgetSummary summary = summariseWidgetStates(QJsonObject{{QStringLiteral("widgets"), widgets}}, plainLinks);
+    QCOMPARE(summary.line, line);
+    QCOMPARE(summary.missing, missing);
+}
+
+QTEST_MAIN(TestReaderRules)
+#include "tst_readerrules.moc"
