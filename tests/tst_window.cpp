@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 #include "pagefixture.h"
 #include "programfixture.h"
+#include "quendly_config.h"
 #include "twips.h"
 #include "webbrowser.h"
 
@@ -119,9 +120,9 @@ void TestWindow::centringKeepsHalvesAndGoesNegative()
 
 void TestWindow::captionNamesVersionAndMaker()
 {
-    QCOMPARE(MainWindow::caption.size(), 66);
-    QCOMPARE(MainWindow::caption, QStringLiteral("Quendly  (V:2.3)") + QString(38, QLatin1Char(' '))
-                                 + QStringLiteral("Orlamby     "));
+    // The version is the build's one version (the project's in CMake).
+    QCOMPARE(MainWindow::caption, QStringLiteral("Quendly  (V:") + QLatin1String(config::Version) + QLatin1Char(')')
+                                      + QString(38, QLatin1Char(' ')) + QStringLiteral("Orlamby     "));
 }
 
 void TestWindow::controlsStandAtTheirTwips_data()
