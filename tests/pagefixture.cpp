@@ -27,6 +27,13 @@ UrlCatcher::~UrlCatcher()
 }
 
 PageFixture::PageFixture(const quendly::PageHosts &hosts, bool keepScrollBars)
+    : PageFixture(Unwritten{})
+{
+    if (!write(quendly::composeBuilderPage(hosts), keepScrollBars))
+        qFatal("the builder page did not finish loading");
+}
+
+PageFixture::PageFixture(Unwritten)
     : m_window(new QWidget)
 {
     // The main window's size and the browser's place in it, without the
@@ -40,12 +47,14 @@ PageFixture::PageFixture(const quendly::PageHosts &hosts, bool keepScrollBars)
                          scriptErrors.append(QStringLiteral("%1 (line %2)").arg(message).arg(line));
                      });
     m_window->show();
+}
+
+bool PageFixture::write(const QString &page, bool keepScrollBars) const
+{
     QSignalSpy ready(m_browser, &quendly::WebBrowser::documentReady);
-    m_browser->writeDocument(quendly::composeBuilderPage(hosts), keepScrollBars
-                                                                    ? quendly::WebBrowser::ScrollBars::Shown
-                                                                    : quendly::WebBrowser::ScrollBars::Hidden);
-    if (!ready.wait(30000))
-        qFatal("the builder page did not finish loading");
+    m_browser->writeDocument(page, keepScrollBars ? quendly::WebBrowser::ScrollBars::Shown
+                                                  : quendly::WebBrowser::ScrollBars::Hidden);
+    return ready.wait(30000);
 }
 
 PageFixture::~PageFixture() = default;

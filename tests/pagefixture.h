@@ -53,7 +53,17 @@ public:
     // leaves that step out, to see what it changes.
     explicit PageFixture(const quendly::PageHosts &hosts = quendly::PageHosts::configured(),
                          bool keepScrollBars = false);
+    // The window and its browser with nothing written yet, for a test that
+    // writes a page of its own (write()).
+    struct Unwritten
+    {
+    };
+    explicit PageFixture(Unwritten);
     ~PageFixture();
+
+    // Writes `page` as the window writes the builder page; false if it did
+    // not finish within 30 s.
+    bool write(const QString &page, bool keepScrollBars = false) const;
 
     quendly::WebBrowser *browser() const { return m_browser; }
     QWidget *window() const { return m_window.get(); }

@@ -4,7 +4,7 @@
 // with it.
 #include "builderpage.h"
 #include "composer.h"
-#include "mainwindow.h"
+#include "pagefixture.h"
 #include "pagecontract.h"
 #include "testkit.h"
 #include "webbrowser.h"
@@ -38,31 +38,18 @@ QString pageWithout(const char *kind, const char *name)
     return page;
 }
 
-// A window of the main window's size with the browser in its place.
+// The page fixture's window with nothing written yet, and what the host
+// reports of the pages written into it.
 struct Written
 {
-    QWidget window;
-    WebBrowser *browser;
-    QSignalSpy missing;
-    QSignalSpy failed;
+    PageFixture fixture{PageFixture::Unwritten{}};
+    WebBrowser *browser = fixture.browser();
+    QSignalSpy missing{browser->builderPage(), &BuilderPage::elementsMissing};
+    QSignalSpy failed{browser->builderPage(), &BuilderPage::hostScriptFailed};
 
-    explicit Written(const QVariantMap &keptIds = {})
-        : browser(new WebBrowser(&window))
-        , missing(browser->builderPage(), &BuilderPage::elementsMissing)
-        , failed(browser->builderPage(), &BuilderPage::hostScriptFailed)
-    {
-        window.resize(MainWindow::clientSize());
-        browser->setGeometry(MainWindow::browserGeometry());
-        browser->builderPage()->setKeptIds(keptIds);
-        window.show();
-    }
+    explicit Written(const QVariantMap &keptIds = {}) { browser->builderPage()->setKeptIds(keptIds); }
 
-    bool write(const QString &page)
-    {
-        QSignalSpy ready(browser, &WebBrowser::documentReady);
-        browser->writeDocument(page, WebBrowser::ScrollBars::Hidden);
-        return ready.wait(30000);
-    }
+    bool write(const QString &page) const { return fixture.write(page); }
 };
 
 } // namespace
