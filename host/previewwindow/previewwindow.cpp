@@ -1,7 +1,6 @@
 #include "previewwindow.h"
 
 #include "announcer.h"
-#include "composer.h"
 #include "hostscripts.h"
 #include "logging.h"
 #include "noticebar.h"
@@ -15,7 +14,6 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -26,8 +24,6 @@
 #include <QVBoxLayout>
 #include <QWebEngineHttpRequest>
 #include <QWebEngineLoadingInfo>
-
-#include <algorithm>
 
 namespace quendly {
 namespace {
