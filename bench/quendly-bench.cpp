@@ -305,22 +305,21 @@ void assistiveTechnology()
 void previewToFirstFrame()
 {
     // Preview pressed until the preview window's first frame, against a
-    // bare view opening the same served page in a new window with a profile
-    // of its own, in interleaved rounds, in this process.
+    // bare view opening the same page, served the same way, in a new window
+    // with a profile of its own, in interleaved rounds, in this process.
     constexpr int rounds = 15;
     Application program(benchConfig());
     MainWindow *form = showProgram(program);
     QWebEnginePage *builder = form->browser()->page();
     runScript(builder, QStringLiteral("document.myform.usamzcat.value = 'Jewelry'; generatecode();"));
-    const QByteArray body = "preview=" + runScript(builder, QStringLiteral("document.previewform.preview.value"))
-                                             .toString().toUtf8().toPercentEncoding();
+    const QString code = runScript(builder, QStringLiteral("document.previewform.preview.value")).toString();
     PreviewService service;
     if (!service.listen({QHostAddress(QHostAddress::LocalHost), 0}))
         qFatal("the bare view's preview service did not start");
-    const QUrl served(QStringLiteral("http://127.0.0.1:%1/preview.php").arg(service.port()));
+    const QUrl served(QStringLiteral("http://127.0.0.1:%1").arg(service.port()) + QString::fromLatin1(service.keepPage(code)));
     // What the widget check in the page's head costs: the same page from a
     // plain server, with it and without it.
-    const QByteArray page = *previewPageOfFormBody(body);
+    const QByteArray page = previewPage(code);
     const QByteArray head = previewPageHead();
     QByteArray withoutCheck = page;
     withoutCheck.replace(head.indexOf("<script>"), head.indexOf("</script>\n") + 10 - head.indexOf("<script>"), "");
@@ -363,10 +362,7 @@ void previewToFirstFrame()
             delete view->page();
             return ms;
         };
-        QWebEngineHttpRequest request(served, QWebEngineHttpRequest::Post);
-        request.setHeader("Content-Type", "application/x-www-form-urlencoded");
-        request.setPostData(body);
-        bareMs.append(bareFrameMs(request));
+        bareMs.append(bareFrameMs(QWebEngineHttpRequest(served)));
         settle(100);
         checkedMs.append(bareFrameMs(QWebEngineHttpRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(checked.port())))));
         settle(100);
@@ -376,12 +372,12 @@ void previewToFirstFrame()
         settle(200);
     }
     row(QStringLiteral("Preview to the preview's first frame (ms, %1 rounds)").arg(rounds), withSpread(programMs, 1));
-    row(QStringLiteral("  of which the press, to the window's post (ms)"), withSpread(pressMs, 1));
+    row(QStringLiteral("  of which the press, to the window's request (ms)"), withSpread(pressMs, 1));
     row(QStringLiteral("  bare view, own profile, same page (ms)"), withSpread(bareMs, 1));
     row(QStringLiteral("  ratio"), withSpread(ratio, 2));
     row(QStringLiteral("  bare view, plain server, with the widget check (ms)"), withSpread(checkedMs, 1));
     row(QStringLiteral("  bare view, plain server, without it (ms)"), withSpread(uncheckedMs, 1));
-    goals.append({QStringLiteral("preview-vs-bare"), bench::median(ratio), 1.10});
+    goals.append({QStringLiteral("preview-vs-bare"), bench::median(ratio), 1.05});
     out.flush();
 }
 

@@ -47,4 +47,27 @@ qsizetype decodeFormValueInPlace(char *text, qsizetype length)
     return out;
 }
 
+QByteArray previewFormBody(const QString &code)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    QString text = code;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    const QByteArray bytes = text.toUtf8();
+    QByteArray body = QByteArrayLiteral("preview=");
+    body.reserve(body.size() + bytes.size() * 3);
+    for (const char c : bytes) {
+        const auto u = uchar(c);
+        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '*' || u == '-'
+            || u == '.' || u == '_') {
+            body.append(c);
+        } else if (u == ' ') {
+            body.append('+');
+        } else {
+            body.append('%').append(hex[u >> 4]).append(hex[u & 15]);
+        }
+    }
+    return body;
+}
+
 } // namespace quendly

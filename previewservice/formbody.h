@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
+#include <QString>
 
 #include <optional>
 #include <utility>
@@ -17,5 +19,11 @@ std::optional<std::pair<qsizetype, qsizetype>> formField(QByteArrayView body, QB
 // Both only shrink the text, so nothing is read or written past `length`.
 // Returns the decoded length.
 qsizetype decodeFormValueInPlace(char *text, qsizetype length);
+
+// The body a browser posts for a form whose one field "preview" holds
+// `code`: UTF-8, line breaks as CR LF, encoded as URLSearchParams encodes
+// (letters, digits and "*-._" as they are, a blank as "+", every other
+// byte as "%XX"), so that a service reads exactly what the page would send.
+QByteArray previewFormBody(const QString &code);
 
 } // namespace quendly

@@ -516,12 +516,9 @@ QString PreviewService::listenErrorString() const
     return m_server->errorString();
 }
 
-std::optional<QByteArray> PreviewService::keepPage(QByteArray formBody, std::chrono::milliseconds lifetime)
+QByteArray PreviewService::keepPage(const QString &previewCode, std::chrono::milliseconds lifetime)
 {
-    std::optional<QByteArray> page = previewPageOfFormBody(std::move(formBody));
-    if (!page)
-        return std::nullopt;
-    return m_server->keep(std::move(*page), lifetime);
+    return m_server->keep(previewPage(previewCode), lifetime);
 }
 
 void PreviewService::forgetPage(const QByteArray &path)

@@ -34,8 +34,8 @@ struct ServiceLimits
 // with the store page, in a sandbox of its own origin. Requests that a web
 // browser marks as coming from a page (another site's form, or a preview
 // posting to itself) are refused; with a key, so is every request that does
-// not carry it. Pages kept for a browser outside the program (keepPage())
-// are answered to a GET of their secret address. The HTTP work runs on
+// not carry it. Pages kept for the program's windows and the user's own
+// browser (keepPage()) are answered to a GET of their secret address. The HTTP work runs on
 // threads of its own; nothing of it reaches the thread that owns the service.
 class PreviewService final : public QObject
 {
@@ -75,12 +75,11 @@ public:
     ListenError listenError() const;
     QString listenErrorString() const;
 
-    // Keeps the page of a preview form body for a browser outside the
-    // program, under an address nobody can guess, answered only to GET
+    // Makes the page of preview code, as a post of it would be answered, and
+    // keeps it under an address nobody can guess, answered only to GET
     // without a key, until forgetPage() or, given a lifetime, until that has
-    // passed. Answers the address's path, or nothing when the body has no
-    // field "preview". Thread-safe.
-    std::optional<QByteArray> keepPage(QByteArray formBody, std::chrono::milliseconds lifetime = {});
+    // passed. Answers the address's path. Thread-safe.
+    QByteArray keepPage(const QString &previewCode, std::chrono::milliseconds lifetime = {});
     void forgetPage(const QByteArray &path);
 
 private:

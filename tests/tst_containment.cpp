@@ -216,6 +216,7 @@ void TestContainment::hostilePreviewCannotReachTheBuilder()
     PreviewWindow *window = program.shownPreview(hostileStore);
     QVERIFY(window);
     QWebEngineView *view = window->view();
+    const QUrl store = view->url();
     QTRY_VERIFY(runScript(view->page(), QStringLiteral("!!window.attempts")).toBool());
     // Nothing opened it, so there is nothing to script or navigate back.
     QVERIFY(runScript(view->page(), QStringLiteral("window.attempts.opener")).toBool());
@@ -227,7 +228,7 @@ void TestContainment::hostilePreviewCannotReachTheBuilder()
     // Neither the script's popups, its redirect nor its own click reached the
     // browser, and the preview still shows the store.
     QCOMPARE(browser.urls, QList<QUrl>());
-    QCOMPARE(view->url().path(), QStringLiteral("/preview.php"));
+    QCOMPARE(view->url(), store);
 }
 
 void TestContainment::previewLinksGoToTheBrowserOnlyWhenClicked()
@@ -237,6 +238,7 @@ void TestContainment::previewLinksGoToTheBrowserOnlyWhenClicked()
     PreviewWindow *window = program.shownPreview(hostileStore);
     QVERIFY(window);
     QWebEngineView *view = window->view();
+    const QUrl store = view->url();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     // What the page's own script tries, before any click, opens nothing.
     QTRY_VERIFY(runScript(view->page(), QStringLiteral("!!window.attempts.done")).toBool());
@@ -248,7 +250,7 @@ void TestContainment::previewLinksGoToTheBrowserOnlyWhenClicked()
     QTRY_COMPARE(browser.urls.size(), 2);
     QCOMPARE(browser.urls.last(), QUrl(QStringLiteral("http://127.0.0.1:9/blank")));
     // The preview stays where it was, and no window of ours opened.
-    QCOMPARE(view->url().path(), QStringLiteral("/preview.php"));
+    QCOMPARE(view->url(), store);
     QCOMPARE(previewWindows().size(), 1);
     VERIFY_INTACT(program);
 }
@@ -293,6 +295,7 @@ void TestContainment::onlyWebAddressesThatWerePressedLeave()
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QWebEngineView *view = window->view();
+    const QUrl store = view->url();
     QWidget *input = view->focusProxy();
     const auto frameRow = [](int row) { return QPoint(320 + 50, 24 * row + 12); };
 
@@ -312,7 +315,7 @@ void TestContainment::onlyWebAddressesThatWerePressedLeave()
                                                      + desktop.urls.value(0).toString()));
     }
     // The page is still the store.
-    QCOMPARE(view->url().path(), QStringLiteral("/preview.php"));
+    QCOMPARE(view->url(), store);
 
     // What the user pressed, in the page and in the frame, still opens.
     clickIn(view, QStringLiteral("ordinary"));
@@ -486,8 +489,11 @@ void TestContainment::previewUsesTheProgramsOwnService()
     QTRY_COMPARE(window->view()->title(), QStringLiteral("Preview"));
     QVERIFY(runScript(window->view()->page(), QStringLiteral("document.body.innerHTML")).toString()
                 .contains(QLatin1String("<b>store</b>")));
-    // Served from a port of the program's own, with nothing sent to the squatter.
+    // Served from a port of the program's own, with nothing sent to the
+    // squatter, at an address nobody can guess.
     QVERIFY(window->view()->url().port() != squatter.port());
+    const QString path = window->view()->url().path();
+    QVERIFY2(QRegularExpression(QStringLiteral("^/kept/[0-9a-f]{64}$")).match(path).hasMatch(), qPrintable(path));
     squatter.awaitEarlierRequests();
     QCOMPARE(squatter.received(), QByteArray());
     VERIFY_INTACT(program);
@@ -497,6 +503,7 @@ void TestContainment::previewUsesTheProgramsOwnService()
     QVERIFY(again);
     QTRY_COMPARE(again->view()->title(), QStringLiteral("Preview"));
     QCOMPARE(again->view()->url().port(), window->view()->url().port());
+    QVERIFY(again->view()->url().path() != path);
 }
 
 void TestContainment::aServiceThatCannotListenSaysWhy()

@@ -1,6 +1,7 @@
 // The page keeping in step with the user: store type, country lists, the
 // initial state, and the code window's Close, Copy and Preview.
 #include "builderpage.h"
+#include "formbody.h"
 #include "pagefixture.h"
 #include "previewwindow.h"
 #include "webbrowser.h"
@@ -105,7 +106,7 @@ public:
 };
 
 // One field of a form-encoded body.
-QString formField(const QByteArray &body, const QByteArray &name)
+QString decodedField(const QByteArray &body, const QByteArray &name)
 {
     for (const QByteArray &pair : body.split('&')) {
         const qsizetype eq = pair.indexOf('=');
@@ -337,12 +338,13 @@ void TestFormState::previewPostsTokenFormToANewWindow()
     const Generated result = page.generate();
     page.setValue(QStringLiteral("GeneratedCode"), QStringLiteral("edited away"));
 
-    // The program routes the request; here it goes straight to the catcher.
+    // The program routes the request; here it goes straight to the catcher,
+    // posted as the program posts to a preview host elsewhere.
     std::unique_ptr<PreviewWindow> window;
     connect(page.browser()->builderPage(), &BuilderPage::previewRequested, this,
-            [&](const QUrl &action, const QByteArray &body) {
+            [&](const QUrl &action, const QString &code) {
                 window = std::make_unique<PreviewWindow>();
-                window->post(action, body);
+                window->post(action, previewFormBody(code));
                 window->show();
             });
     page.click(QStringLiteral("input[name=PB]"));
@@ -353,7 +355,7 @@ void TestFormState::previewPostsTokenFormToANewWindow()
     QCOMPARE(request.contentType, QByteArray("application/x-www-form-urlencoded"));
     QCOMPARE(formFieldNames(request.body), QList<QByteArray>{"preview"});
     // Form encoding sends a text area's line breaks as CR LF.
-    QCOMPARE(formField(request.body, "preview").replace(QLatin1String("\r\n"), QLatin1String("\n")), result.preview);
+    QCOMPARE(decodedField(request.body, "preview").replace(QLatin1String("\r\n"), QLatin1String("\n")), result.preview);
     QVERIFY(result.preview.contains(QLatin1String("-LllL--ScpT-")));
 
     // The answer shows in a window of its own; the builder page stays as it was.
@@ -366,6 +368,21 @@ void TestFormState::previewPostsTokenFormToANewWindow()
     QCOMPARE(codeWindow(page), QStringLiteral("visible"));
     QCOMPARE(page.text(QStringLiteral("document.myform.GeneratedCode.value")), QStringLiteral("edited away"));
     QCOMPARE(page.text(QStringLiteral("document.previewform.preview.value")), result.preview);
+
+    // The program encodes the form as the engine would have posted it,
+    // whatever the field holds.
+    const QStringList values = {
+        QStringLiteral("a b+c&d=e%f"), QStringLiteral("one\ntwo\r\nthree\rfour"),
+        QStringLiteral("*-._~!'()/?#[]@$,;:"), QStringLiteral("Fran\u00e7ais \U0001F600 \u20ac"),
+        QString(), QStringLiteral("<script src=\"x\"></script>\t"),
+    };
+    for (const QString &value : values) {
+        page.js(QStringLiteral("document.previewform.preview.value = %1").arg(jsString(value)));
+        const QString engine = page.text(QStringLiteral(
+            "var b = new URLSearchParams(); new FormData(document.previewform).forEach(function (v, n) {"
+            " b.append(n, String(v).replace(/\\r\\n|\\r|\\n/g, '\\r\\n')); }); b.toString()"));
+        QCOMPARE(QString::fromLatin1(previewFormBody(value)), engine);
+    }
 }
 
 QTEST_MAIN(TestFormState)

@@ -141,8 +141,8 @@ void TestLifetime::onlyThePreviewFormIsAPreview()
     QTRY_COMPARE(requested.size(), 1);
     QCOMPARE(requested.first().at(0).toUrl(),
              QUrl(QStringLiteral("http://%1/preview.php").arg(PageHosts::configured().previewHost)));
-    QVERIFY(requested.first().at(1).toByteArray().startsWith("preview="));
-    QVERIFY(!requested.first().at(1).toByteArray().contains("other"));
+    QCOMPARE(requested.first().at(1).toString(), page.text(QStringLiteral("document.previewform.preview.value")));
+    QVERIFY(!requested.first().at(1).toString().contains(QLatin1String("other")));
 }
 
 void TestLifetime::previewThatCannotGoOnSaysSo()

@@ -159,7 +159,7 @@ void TestLocalReach::previewPagesReachNothingOfThisMachine()
     Application program(config);
     PreviewWindow *window = program.openPreview(
         QUrl(QStringLiteral("http://%1/preview.php").arg(config.page.previewHost)),
-        "preview=" + probeStore(names, service.port(), closed).toUtf8().toPercentEncoding());
+        probeStore(names, service.port(), closed));
     QVERIFY(window);
     QTRY_VERIFY_WITH_TIMEOUT(runScript(window->view()->page(), QStringLiteral("!!window.reachDone")).toBool(), 30000);
     const QVariantMap reach = runScript(window->view()->page(), QStringLiteral("window.reach")).toMap();

@@ -4,6 +4,7 @@
 #include "application.h"
 #include "builderpage.h"
 #include "connectionwatch.h"
+#include "formbody.h"
 #include "mainwindow.h"
 #include "pagefixture.h"
 #include "previewwindow.h"
@@ -702,12 +703,12 @@ void TestPreview::keptPagesAnswerOnlyAtTheirAddress()
     // A service with a key: the browser outside the program has none.
     PreviewService keyed(nullptr, {}, "the-key");
     QVERIFY(keyed.listen({QHostAddress(QHostAddress::LocalHost), 0}));
-    QCOMPARE(keyed.keepPage("other=field"), std::nullopt);
-    const std::optional<QByteArray> held = keyed.keepPage("preview=-LllL-b-GggG-held");
-    const std::optional<QByteArray> brief = keyed.keepPage("preview=-LllL-b-GggG-brief", std::chrono::milliseconds(300));
-    QVERIFY(held && brief && *held != *brief);
-    QVERIFY2(QRegularExpression(QStringLiteral("^/kept/[0-9a-f]{64}$")).match(QString::fromLatin1(*held)).hasMatch(),
-             held->constData());
+    const QString code = QStringLiteral("-LllL-b-GggG-held \u00e9\r\nline");
+    const QByteArray held = keyed.keepPage(code);
+    const QByteArray brief = keyed.keepPage(QStringLiteral("-LllL-b-GggG-brief"), std::chrono::milliseconds(300));
+    QVERIFY(held != brief);
+    QVERIFY2(QRegularExpression(QStringLiteral("^/kept/[0-9a-f]{64}$")).match(QString::fromLatin1(held)).hasMatch(),
+             held.constData());
 
     auto get = [&keyed](const QByteArray &method, const QByteArray &path) {
         Connection connection(keyed.port());
@@ -715,18 +716,27 @@ void TestPreview::keptPagesAnswerOnlyAtTheirAddress()
                         + (method == "POST" ? "Content-Length: 0\r\n" : "") + "\r\n");
         return connection.read(method == "HEAD");
     };
-    const Answer page = get("GET", *held);
+    const Answer page = get("GET", held);
     QCOMPARE(page.status, 200);
     QVERIFY(page.body.contains("<b>held"));
     QVERIFY(page.headers.contains(QByteArray("Content-Security-Policy: ") + PreviewService::pagePolicy));
     QVERIFY(page.headers.contains("Cache-Control: no-store"));
     QVERIFY(page.headers.contains("Referrer-Policy: no-referrer"));
+    // The same page as the service's answer to a post of the same code.
+    Connection post(keyed.port());
+    const QByteArray form = previewFormBody(code);
+    post.send("POST /preview.php HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Preview-Key: the-key\r\n"
+              "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: "
+              + QByteArray::number(form.size()) + "\r\n\r\n" + form);
+    const Answer posted = post.read();
+    QCOMPARE(posted.status, 200);
+    QCOMPARE(page.body, posted.body);
 
     const struct { const char *method; QByteArray path; int status; } refused[] = {
-        {"POST", *held, 405},
-        {"HEAD", *held, 405},
+        {"POST", held, 405},
+        {"HEAD", held, 405},
         {"GET", "/kept/" + QByteArray(64, 'a'), 404},
-        {"GET", *held + "x", 404},
+        {"GET", held + "x", 404},
         {"GET", "/kept/", 404},
     };
     for (const auto &request : refused) {
@@ -736,11 +746,10 @@ void TestPreview::keptPagesAnswerOnlyAtTheirAddress()
     }
     QVERIFY(get("GET", "/kept/" + QByteArray(64, 'a')).body.contains("no longer kept"));
 
-    QCOMPARE(get("GET", *brief).status, 200);
-    QTest::qWait(400);
-    QCOMPARE(get("GET", *brief).status, 404);
-    keyed.forgetPage(*held);
-    QCOMPARE(get("GET", *held).status, 404);
+    QCOMPARE(get("GET", brief).status, 200);
+    QTRY_COMPARE_WITH_TIMEOUT(get("GET", brief).status, 404, 5000);
+    keyed.forgetPage(held);
+    QCOMPARE(get("GET", held).status, 404);
 }
 
 QTEST_MAIN(TestPreview)

@@ -113,11 +113,6 @@ QPushButton *buttonNamed(QWidget *window, const QString &text)
     return nullptr;
 }
 
-QByteArray formBodyOf(const QString &preview)
-{
-    return "preview=" + preview.toUtf8().toPercentEncoding();
-}
-
 } // namespace
 
 class TestWidgetStates : public QObject
@@ -156,7 +151,7 @@ private:
     struct Scene
     {
         HostConfig config;
-        QByteArray formBody;
+        QString code;
         QUrl action;
     };
     Scene sceneOfRow();
@@ -240,7 +235,7 @@ TestWidgetStates::Scene TestWidgetStates::sceneOfRow()
                           &scene.config.page.amazonCaContentHost})
         *host = amazon;
     PageFixture page(scene.config.page);
-    scene.formBody = formBodyOf(generate(page, storeOfRow()).preview);
+    scene.code = generate(page, storeOfRow()).preview;
     scene.action = QUrl(QStringLiteral("http://%1/preview.php").arg(scene.config.page.previewHost));
     return scene;
 }
@@ -251,7 +246,7 @@ void TestWidgetStates::eachWidgetSaysWhatAVisitorSees()
     QFETCH(QStringList, boxes);
     const Scene scene = sceneOfRow();
     Application program(scene.config, {0, m_settings.filePath(QStringLiteral("states.conf"))}, {});
-    PreviewWindow *window = program.openPreview(scene.action, scene.formBody);
+    PreviewWindow *window = program.openPreview(scene.action, scene.code);
     QVERIFY(window);
     QTRY_COMPARE_WITH_TIMEOUT(window->summary(), summary, 30000);
 
@@ -291,7 +286,7 @@ void TestWidgetStates::theUsersBrowserSeesTheSameStates()
     Application program(scene.config, {0, settings}, {});
     program.setPreviewsInBrowser(true);
     UrlCatcher desktop;
-    QCOMPARE(program.openPreview(scene.action, scene.formBody), nullptr);
+    QCOMPARE(program.openPreview(scene.action, scene.code), nullptr);
     QCOMPARE(desktop.urls.size(), 1);
     const QUrl kept = desktop.urls.first();
     QVERIFY2(QRegularExpression(QStringLiteral("^/kept/[0-9a-f]{64}$")).match(kept.path()).hasMatch(),
@@ -330,7 +325,7 @@ void TestWidgetStates::openInYourBrowserKeepsThePageWhileItsWindowIsOpen()
     config.page.previewHost = QStringLiteral("127.0.0.1:%1").arg(freePort());
     Application program(config, {0, m_settings.filePath(QStringLiteral("window.conf"))}, {});
     const QUrl action(QStringLiteral("http://%1/preview.php").arg(config.page.previewHost));
-    PreviewWindow *window = program.openPreview(action, formBodyOf(QStringLiteral("-LllL-b-GggG-kept")));
+    PreviewWindow *window = program.openPreview(action, QStringLiteral("-LllL-b-GggG-kept"));
     QVERIFY(window);
     UrlCatcher desktop;
     QPushButton *open = buttonNamed(window, QStringLiteral("Open in your browser"));
@@ -341,6 +336,8 @@ void TestWidgetStates::openInYourBrowserKeepsThePageWhileItsWindowIsOpen()
     QCOMPARE(desktop.urls.size(), 2);
     QCOMPARE(desktop.urls.at(0), desktop.urls.at(1));
     const QUrl kept = desktop.urls.first();
+    // The browser gets the very page the window shows.
+    QTRY_COMPARE(window->view()->url(), kept);
 
     const Fetched page = fetch(kept);
     QCOMPARE(page.status, 200);
@@ -367,7 +364,7 @@ void TestWidgetStates::theChoiceOfBrowserIsRemembered()
     HostConfig config = HostConfig::configured();
     config.page.previewHost = QStringLiteral("127.0.0.1:%1").arg(freePort());
     const QUrl action(QStringLiteral("http://%1/preview.php").arg(config.page.previewHost));
-    const QByteArray body = formBodyOf(QStringLiteral("-LllL-b-GggG-choice"));
+    const QString body = QStringLiteral("-LllL-b-GggG-choice");
     UrlCatcher desktop;
     {
         Application program(config, {0, settings}, {});

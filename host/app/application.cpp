@@ -13,7 +13,6 @@
 #include "previewservice.h"
 #include "previewwindow.h"
 #include "programsettings.h"
-#include "randomsecret.h"
 #include "storefile.h"
 #include "webbrowser.h"
 
@@ -39,6 +38,7 @@ Application::Application(const HostConfig &config, Options options, Effects effe
     , m_options(std::move(options))
     , m_effects(std::move(effects))
     , m_ids(m_options.settingsFile)
+    , m_launcher(m_options.servicePort)
 {
     QAccessible::installFactory(&AccessibleControl::create);
 #ifdef QUENDLY_ATSPI_GUARD
@@ -58,7 +58,6 @@ Application::~Application()
     for (const QPointer<MainWindow> &window : std::as_const(m_replacedWindows))
         delete window.data();
     delete m_mainWindow.data();
-    m_service.reset();
     QAccessible::removeFactory(&AccessibleControl::create);
 }
 
@@ -126,24 +125,7 @@ QList<PreviewWindow *> Application::previewWindows() const
     return windows;
 }
 
-PreviewService *Application::privateService(const QHostAddress &address, QString *why)
-{
-    if (m_service)
-        return m_service.get();
-    const QByteArray key = randomSecret();
-    auto service = std::make_unique<PreviewService>(nullptr, ServiceLimits{}, key);
-    if (!service->listen({address, m_options.servicePort})) {
-        *why = service->listenErrorString();
-        return nullptr;
-    }
-    qCInfo(lcHost) << "preview service on port" << service->port();
-    m_serviceKey = key;
-    m_serviceAddress = address;
-    m_service = std::move(service);
-    return m_service.get();
-}
-
-PreviewWindow *Application::openPreview(const QUrl &action, const QByteArray &formBody, const QString &keyword,
+PreviewWindow *Application::openPreview(const QUrl &action, const QString &previewCode, const QString &keyword,
                                         const QVariantMap &store)
 {
     // The builder page posts only to the preview host it was composed with.
@@ -159,24 +141,27 @@ PreviewWindow *Application::openPreview(const QUrl &action, const QByteArray &fo
     }
     if (previewsInBrowser()) {
         QString why;
-        if (const std::optional<KeptPreview> kept = keepForBrowser(formBody, PreviewService::keptPageLifetime, &why)) {
+        if (const std::optional<PreviewLauncher::Kept> kept =
+                m_launcher.keep(previewCode, PreviewService::keptPageLifetime, &why)) {
             openAddress(kept->address.toString());
             if (m_mainWindow)
                 m_mainWindow->showNotice(tr("The preview opened in your browser, where it can be seen for %1 minutes.")
                                              .arg(PreviewService::keptPageLifetime.count()),
-                                         tr("Show previews in Quendly"), [this, action, formBody, keyword, store] {
+                                         tr("Show previews in Quendly"), [this, action, previewCode, keyword, store] {
                                              setPreviewsInBrowser(false);
-                                             openPreview(action, formBody, keyword, store);
+                                             openPreview(action, previewCode, keyword, store);
                                          });
             return nullptr;
         }
         // The window says why the preview cannot be had.
-        qCWarning(lcHost).noquote() << "the preview cannot go to the browser:" << why;
+        qCWarning(lcHost).noquote() << "the preview cannot go to the browser: the program's preview service cannot "
+                                       "listen:"
+                                    << why;
     }
-    return openPreviewWindow(action, formBody, keyword, store);
+    return openPreviewWindow(action, previewCode, keyword, store);
 }
 
-PreviewWindow *Application::openPreviewWindow(const QUrl &action, const QByteArray &formBody, const QString &keyword,
+PreviewWindow *Application::openPreviewWindow(const QUrl &action, const QString &previewCode, const QString &keyword,
                                               const QVariantMap &store)
 {
     auto *window = new PreviewWindow(widgetHostsOf(m_config));
@@ -184,18 +169,22 @@ PreviewWindow *Application::openPreviewWindow(const QUrl &action, const QByteArr
     window->setAlwaysInBrowser(previewsInBrowser());
     auto shown = std::make_shared<ShownPreview>();
     shown->action = action;
-    shown->formBody = formBody;
+    shown->code = previewCode;
     shown->store = store;
     shown->options = StoreOptions::fromJson(QJsonObject::fromVariantMap(store.value(QStringLiteral("options")).toMap()));
     window->setStore(!store.isEmpty(), shown->options.plainLinks);
     connect(window, &PreviewWindow::alwaysInBrowserChanged, this, &Application::setPreviewsInBrowser);
-    // The page is kept for the browser while its window is open.
+    // The browser gets the page the window shows, where the private
+    // service keeps it; a preview from a service elsewhere is kept for it
+    // while its window is open.
     connect(window, &PreviewWindow::openInBrowserRequested, window, [this, window, shown] {
         if (shown->kept.path.isEmpty()) {
             QString why;
-            const std::optional<KeptPreview> made = keepForBrowser(shown->formBody, {}, &why);
+            const std::optional<PreviewLauncher::Kept> made = m_launcher.keep(shown->code, {}, &why);
             if (!made) {
-                window->showNotice(tr("The preview cannot be opened in your browser: %1.").arg(why));
+                window->showNotice(tr("The preview cannot be opened in your browser: the program's preview "
+                                      "service cannot listen (%1).")
+                                       .arg(why));
                 return;
             }
             shown->kept = *made;
@@ -213,7 +202,7 @@ PreviewWindow *Application::openPreviewWindow(const QUrl &action, const QByteArr
         m_mainWindow->browser()->builderPage()->remakeStore(
             shown->store, shown->options,
             [this, window = QPointer<PreviewWindow>(window), keyword, tell](bool ok, const QString &code,
-                                                                         const QByteArray &) {
+                                                                         const QString &) {
                 if (!ok)
                     return tell(tr("The store cannot be saved from this preview: the store builder cannot make "
                                    "its code again. Save it from the code window."));
@@ -221,8 +210,7 @@ PreviewWindow *Application::openPreviewWindow(const QUrl &action, const QByteArr
             });
     });
     connect(window, &QObject::destroyed, this, [this, shown] {
-        if (m_service && !shown->kept.path.isEmpty())
-            m_service->forgetPage(shown->kept.path);
+        m_launcher.forget(&shown->kept);
         // The keyboard goes back to the builder when the window that had it
         // closes, also where no window manager gives it back.
         QTimer::singleShot(0, this, [this] {
@@ -233,7 +221,7 @@ PreviewWindow *Application::openPreviewWindow(const QUrl &action, const QByteArr
     m_previewWindows.removeAll(nullptr);
     m_previewWindows.append(window);
 
-    postPreview(window, *shown);
+    showPreview(window, *shown);
     window->show();
     // The user asked for it: it takes the keyboard, also where no window
     // manager gives it (the page inside takes the focus once it has loaded).
@@ -243,27 +231,14 @@ PreviewWindow *Application::openPreviewWindow(const QUrl &action, const QByteArr
     return window;
 }
 
-void Application::postPreview(PreviewWindow *window, const ShownPreview &shown)
+void Application::showPreview(PreviewWindow *window, ShownPreview &shown)
 {
-    const QUrl &action = shown.action;
-    // Any address of this machine is served privately, whatever its port.
-    QHostAddress address;
-    const bool local = action.host() == QLatin1String("localhost")
-                           ? (address = QHostAddress(QHostAddress::LocalHost), true)
-                           : address.setAddress(action.host()) && address.isLoopback();
-    if (!local) {
-        // A preview host elsewhere is the service the program was built for.
-        window->post(action, shown.formBody);
-    } else if (QString why; PreviewService *service = privateService(address, &why)) {
-        QUrl own = action;
-        own.setPort(service->port());
-        window->post(own, shown.formBody, {{QByteArray(serviceKeyHeader), m_serviceKey}});
-    } else {
-        qCWarning(lcHost) << "Preview cannot go on: the preview service cannot listen on" << address.toString()
-                          << ":" << why;
+    if (QString why; !m_launcher.show(window, shown.action, shown.code, &shown.kept, &why)) {
+        qCWarning(lcHost).noquote() << "Preview cannot go on: the preview service cannot listen on"
+                                    << shown.action.host() << ":" << why;
         window->showMessage(tr("The store cannot be previewed: the program's preview service cannot listen on "
                                "%1 (%2).")
-                                .arg(address.toString(), why));
+                                .arg(shown.action.host(), why));
     }
 }
 
@@ -281,45 +256,19 @@ void Application::addPlainLinks(PreviewWindow *window, const std::shared_ptr<Sho
     m_mainWindow->browser()->builderPage()->remakeStore(
         shown->store, withLinks,
         [this, window = QPointer<PreviewWindow>(window), shown, withLinks](bool ok, const QString &,
-                                                                         const QByteArray &body) {
+                                                                         const QString &previewCode) {
             if (!window)
                 return;
             if (!ok)
                 return window->showNotice(tr("Plain links are on for the stores you make from now on; this "
                                              "preview cannot be made again with them. Generate the code again."));
             shown->options = withLinks;
-            shown->formBody = body;
-            // The browser's copy was of the store without them.
-            if (m_service && !shown->kept.path.isEmpty())
-                m_service->forgetPage(shown->kept.path);
-            shown->kept = {};
+            shown->code = previewCode;
+            // The kept page was of the store without them.
+            m_launcher.forget(&shown->kept);
             window->setStore(true, true);
-            postPreview(window, *shown);
+            showPreview(window, *shown);
         });
-}
-
-std::optional<Application::KeptPreview> Application::keepForBrowser(const QByteArray &formBody,
-                                                                    std::chrono::milliseconds lifetime, QString *why)
-{
-    // The private service keeps it, on this machine's loopback address,
-    // whatever the preview host: another machine's service keeps nothing.
-    QString cannotListen;
-    PreviewService *service = privateService(QHostAddress(QHostAddress::LocalHost), &cannotListen);
-    if (!service) {
-        *why = tr("the program's preview service cannot listen (%1)").arg(cannotListen);
-        return std::nullopt;
-    }
-    const std::optional<QByteArray> path = service->keepPage(formBody, lifetime);
-    if (!path) {
-        *why = tr("the page sent no preview");
-        return std::nullopt;
-    }
-    QUrl address;
-    address.setScheme(QStringLiteral("http"));
-    address.setHost(m_serviceAddress.toString());
-    address.setPort(service->port());
-    address.setPath(QString::fromLatin1(*path));
-    return KeptPreview{address, *path};
 }
 
 bool Application::previewsInBrowser() const

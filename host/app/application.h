@@ -3,10 +3,10 @@
 #include "affiliateids.h"
 #include "enginefocusfilter.h"
 #include "hostconfig.h"
+#include "previewlauncher.h"
 #include "storeoptions.h"
 
 #include <QDeadlineTimer>
-#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -15,12 +15,10 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <optional>
 
 namespace quendly {
 
 class MainWindow;
-class PreviewService;
 class PreviewWindow;
 
 // The program: it owns its configuration, the main window, the preview
@@ -77,15 +75,14 @@ public:
     // "Build a new Store": a fresh main window with a fresh page takes the
     // place of the current one, which goes.
     void rebuildStore();
-    // Opens the answer to the preview form's post in a preview window of its
-    // own. For a preview host on this machine the program's private service
-    // answers, on a port of its own, only to requests that carry its key.
-    // With "Always open previews in my browser" chosen, the page opens in
-    // the desktop's default browser instead, and no window (null).
-    // The window is named after the store's keyword.
+    // Opens the preview the builder page posted to `action` (its preview
+    // code) in a preview window of its own, whose page comes as
+    // PreviewLauncher says. With "Always open previews in my browser"
+    // chosen, the page opens in the desktop's default browser instead, and
+    // no window (null). The window is named after the store's keyword.
     // `store` is the store the page made the preview of, as its page tells
     // it: with it, the window can save the store and turn plain links on.
-    PreviewWindow *openPreview(const QUrl &action, const QByteArray &formBody, const QString &keyword = {},
+    PreviewWindow *openPreview(const QUrl &action, const QString &previewCode, const QString &keyword = {},
                                const QVariantMap &store = {});
 
     // The remembered choice "Always open previews in my browser" (off unless
@@ -109,45 +106,28 @@ signals:
     void previewOpened(PreviewWindow *window);
 
 private:
-    // A preview page kept by the private service for a browser outside the
-    // program: its address, and the path to forget it by.
-    struct KeptPreview
-    {
-        QUrl address;
-        QByteArray path;
-    };
-
-    // What a preview window shows: the body posted, the store it was made
-    // from, and its page kept for the browser, if it has been.
+    // What a preview window shows: the preview code, the store it was made
+    // from, and its page as the private service keeps it, if it does.
     struct ShownPreview
     {
         QUrl action;
-        QByteArray formBody;
+        QString code;
         QVariantMap store;
         StoreOptions options;
-        KeptPreview kept;
+        PreviewLauncher::Kept kept;
     };
 
     MainWindow *createMainWindow();
-    PreviewWindow *openPreviewWindow(const QUrl &action, const QByteArray &formBody, const QString &keyword,
+    PreviewWindow *openPreviewWindow(const QUrl &action, const QString &previewCode, const QString &keyword,
                                      const QVariantMap &store);
-    // Loads the preview's body into its window, from the private service
-    // for a preview host on this machine.
-    void postPreview(PreviewWindow *window, const ShownPreview &shown);
+    // Shows the preview in its window, or says in it why it cannot.
+    void showPreview(PreviewWindow *window, ShownPreview &shown);
     // The window's store made again with plain links on.
     void addPlainLinks(PreviewWindow *window, const std::shared_ptr<ShownPreview> &shown);
-    // Keeps the page of a preview for the default browser, for `lifetime`
-    // (zero: until it is forgotten); nothing, with the reason in `why`, when
-    // the private service cannot listen or the body holds no preview.
-    std::optional<KeptPreview> keepForBrowser(const QByteArray &formBody, std::chrono::milliseconds lifetime,
-                                              QString *why);
     // The builder page is gone: a fresh window with a fresh page, saying
     // so, unless that has happened too often of late.
     void recoverFromLostPage(const QString &error);
     void reportFatalError(const QString &error);
-    // The running private service, started now if need be; null, with the
-    // reason in `why`, when it cannot listen.
-    PreviewService *privateService(const QHostAddress &address, QString *why);
 
     const HostConfig m_config;
     const Options m_options;
@@ -158,9 +138,7 @@ private:
     QPointer<MainWindow> m_mainWindow;
     QList<QPointer<MainWindow>> m_replacedWindows;
     QList<QPointer<PreviewWindow>> m_previewWindows;
-    std::unique_ptr<PreviewService> m_service;
-    QByteArray m_serviceKey;
-    QHostAddress m_serviceAddress;
+    PreviewLauncher m_launcher;
 };
 
 } // namespace quendly

@@ -61,7 +61,7 @@ void BuilderPage::remakeStore(const QVariantMap &store, const StoreOptions &opti
                     if (!made.contains(QLatin1String("code")))
                         return done(false, {}, {});
                     done(true, made.value(QLatin1String("code")).toString(),
-                         made.value(QLatin1String("body")).toString().toUtf8());
+                         made.value(QLatin1String("preview")).toString());
                 });
 }
 

@@ -43,10 +43,10 @@ public:
     // carry them.
     void setStoreOptions(const StoreOptions &options);
 
-    // The code and the preview form's body for a store the page made
-    // (`store` as it came with a preview request), with `options`: what
-    // Save and a preview need when the options change after the store was made.
-    using StoreMade = std::function<void(bool ok, const QString &code, const QByteArray &previewBody)>;
+    // The code and the preview code for a store the page made (`store` as
+    // it came with a preview request), with `options`: what Save and a
+    // preview need when the options change after the store was made.
+    using StoreMade = std::function<void(bool ok, const QString &code, const QString &previewCode)>;
     void remakeStore(const QVariantMap &store, const StoreOptions &options, StoreMade done);
 
 signals:
@@ -56,9 +56,9 @@ signals:
     void hostScriptFailed(const QString &script, const QString &error);
     // The written page lacks elements the host relies on (pagecontract.h).
     void elementsMissing(const QStringList &names);
-    // The preview form was posted: `formBody` is the form as the engine
-    // would send it to `action`.
-    void previewRequested(const QUrl &action, const QByteArray &formBody, const QString &keyword,
+    // The preview form was posted to `action`: `previewCode` is the value
+    // of its field (line breaks as LF).
+    void previewRequested(const QUrl &action, const QString &previewCode, const QString &keyword,
                           const QVariantMap &store);
     // "Save as web page…" was pressed: `code` is the code window's text.
     void saveRequested(const QString &code, const QString &keyword);

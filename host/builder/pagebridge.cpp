@@ -21,10 +21,10 @@ void PageBridge::idsUsed(const QVariantMap &ids)
         emit userIdsUsed(ids);
 }
 
-void PageBridge::previewSubmitted(const QString &action, const QString &formBody, const QString &keyword,
+void PageBridge::previewSubmitted(const QString &action, const QString &previewCode, const QString &keyword,
                                   const QVariantMap &store)
 {
-    emit previewFormSubmitted(QUrl(action, QUrl::StrictMode), formBody.toUtf8(), keyword.left(200), store);
+    emit previewFormSubmitted(QUrl(action, QUrl::StrictMode), previewCode, keyword.left(200), store);
 }
 
 void PageBridge::announce(const QString &message)

@@ -22,7 +22,7 @@ public:
     PageBridge(QWebEnginePage *page);
 
     Q_INVOKABLE void idsUsed(const QVariantMap &ids);
-    Q_INVOKABLE void previewSubmitted(const QString &action, const QString &formBody, const QString &keyword,
+    Q_INVOKABLE void previewSubmitted(const QString &action, const QString &previewCode, const QString &keyword,
                                       const QVariantMap &store);
     Q_INVOKABLE void announce(const QString &message);
     Q_INVOKABLE void saveRequested(const QString &code, const QString &keyword);
@@ -31,9 +31,9 @@ public:
 signals:
     // Code was generated with these of the user's own IDs and countries.
     void userIdsUsed(const QVariantMap &ids);
-    // The preview form is being posted to `action` with this body, as the
-    // engine sends it, for the store of this keyword.
-    void previewFormSubmitted(const QUrl &action, const QByteArray &formBody, const QString &keyword,
+    // The preview form is being posted to `action` with this preview code
+    // (line breaks as LF), for the store of this keyword.
+    void previewFormSubmitted(const QUrl &action, const QString &previewCode, const QString &keyword,
                               const QVariantMap &store);
     // A change the page shows, or does not show, that the engine does not
     // report to a screen reader.

@@ -85,7 +85,7 @@ signals:
     // "Build a new Store": the program is to replace this window with a fresh one.
     void newStoreRequested();
     // The builder page's preview form was posted.
-    void previewRequested(const QUrl &action, const QByteArray &formBody, const QString &keyword,
+    void previewRequested(const QUrl &action, const QString &previewCode, const QString &keyword,
                           const QVariantMap &store);
     // "Save as web page…" in the code window.
     void saveRequested(const QString &code, const QString &keyword);

@@ -134,7 +134,7 @@ PreviewWindow::PreviewWindow(const QStringList &widgetHosts, QWidget *parent)
     // A service that answers with an error status shows its own page.
     connect(m_view->page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &loading) {
         const auto domain = loading.errorDomain();
-        if (loading.status() != QWebEngineLoadingInfo::LoadFailedStatus || loading.url() != m_posted
+        if (loading.status() != QWebEngineLoadingInfo::LoadFailedStatus || loading.url() != m_document
             || (domain != QWebEngineLoadingInfo::ConnectionErrorDomain && domain != QWebEngineLoadingInfo::DnsErrorDomain
                 && domain != QWebEngineLoadingInfo::HttpErrorDomain
                 && domain != QWebEngineLoadingInfo::CertificateErrorDomain))
@@ -201,9 +201,16 @@ void PreviewWindow::post(const QUrl &action, const QByteArray &formBody,
     for (const auto &[name, value] : headers)
         request.setHeader(name, value);
     request.setPostData(formBody);
-    m_posted = action;
+    m_document = action;
     m_profile->requests()->setDocument(action);
     m_view->load(request);
+}
+
+void PreviewWindow::showPage(const QUrl &address)
+{
+    m_document = address;
+    m_profile->requests()->setDocument(address);
+    m_view->load(address);
 }
 
 void PreviewWindow::setStoreName(const QString &keyword)

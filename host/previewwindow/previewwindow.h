@@ -59,6 +59,8 @@ public:
     // them, so that a widget that shows nothing leaves the visitor those.
     void setStore(bool known, bool plainLinks);
 
+    // Shows the page at `address`.
+    void showPage(const QUrl &address);
     // Shows the answer to a form post; `headers` go with the request.
     void post(const QUrl &action, const QByteArray &formBody,
               const QList<QPair<QByteArray, QByteArray>> &headers = {});
@@ -108,7 +110,9 @@ private:
     PageMemoryCap *m_memoryCap = nullptr;
     // What a reader is told of the widgets and of the notices.
     Announcer *m_announcer;
-    QUrl m_posted;
+    // The page's own address: the one it may load, and whose failure to
+    // load the window says in one line.
+    QUrl m_document;
     int m_dialogs = 0;
     bool m_noticesStopped = false;
     bool m_outcomeTold = false;
