@@ -26,8 +26,11 @@ PreviewWebPage::PreviewWebPage(QWebEngineProfile *profile, PreviewView *view)
     // the engine hands none of them anything, and every frame's navigation
     // to one is refused below as well.
     settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
-    m_pressToken = QStringLiteral("quendly-press-") + QString::fromLatin1(randomSecret(16)) + QLatin1Char(' ');
-    scripts().insert(documentCreationCall("press-report", {m_pressToken}));
+    m_hostToken = QStringLiteral("quendly-press-") + QString::fromLatin1(randomSecret(16)) + QLatin1Char(' ');
+    scripts().insert(documentCreationCall("press-report", {m_hostToken}));
+    QWebEngineScript widgetReport = documentCreationCall("widget-report", {m_hostToken});
+    widgetReport.setRunsOnSubFrames(false);
+    scripts().insert(widgetReport);
     // The program never accepts a certificate the engine refuses. In the
     // page, a widget whose host's certificate was refused looks like one
     // whose host cannot be reached; the page is told which it was.
@@ -89,9 +92,14 @@ bool PreviewWebPage::javaScriptPrompt(const QUrl &, const QString &message, cons
 void PreviewWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &message, int,
                                               const QString &)
 {
-    if (message.startsWith(m_pressToken)) {
-        const QJsonObject pressed = QJsonDocument::fromJson(message.mid(m_pressToken.size()).toUtf8()).object();
+    if (message.startsWith(m_hostToken)) {
+        const QJsonObject pressed = QJsonDocument::fromJson(message.mid(m_hostToken.size()).toUtf8()).object();
         const QString kind = pressed.value(QLatin1String("kind")).toString();
+        if (kind == QLatin1String("widgets")) {
+            emit widgetStatesReported(
+                QJsonDocument::fromJson(pressed.value(QLatin1String("states")).toString().toUtf8()).object());
+            return;
+        }
         const QUrl destination(pressed.value(QLatin1String("url")).toString());
         m_view->notePress(kind == QLatin1String("link")   ? PreviewView::Pressed::Link
                           : kind == QLatin1String("form") ? PreviewView::Pressed::Form

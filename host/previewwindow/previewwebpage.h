@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QWebEnginePage>
 
 namespace quendly {
@@ -27,6 +28,9 @@ public:
 signals:
     // The page called alert, confirm or prompt, and was answered already.
     void dialogRequested(quendly::PreviewWebPage::DialogKind kind, const QString &text);
+    // The page's widget check has judged (more of) its widgets: `states` as
+    // it left them on the root element ({done, widgets: [...]}).
+    void widgetStatesReported(const QJsonObject &states);
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
@@ -40,9 +44,10 @@ protected:
 
 private:
     PreviewView *m_view;
-    // What the host's script in each frame puts before its reports, which
-    // the page's own script cannot know.
-    QString m_pressToken;
+    // What the host's scripts put before their reports (presses in each
+    // frame, the widget states of the main one), which the page's own
+    // script cannot know.
+    QString m_hostToken;
 };
 
 } // namespace quendly

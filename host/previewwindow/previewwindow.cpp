@@ -28,16 +28,14 @@
 namespace quendly {
 namespace {
 
-// How often the window asks the page for its widgets' states, and for how
-// long. The page judges each widget widgetDrawWait after its load event,
-// which a widget host that takes the connection and never answers holds
-// back until the engine gives up on the widget's script (some 30 s); the
-// window asks for twice that. Often enough that the outcome shows at once.
-constexpr std::chrono::milliseconds stateReadInterval{500};
+// How long the window waits for the page's widget check to be done before
+// a reader is told what is known. The page judges each widget
+// widgetDrawWait after its load event, which a widget host that takes the
+// connection and never answers holds back until the engine gives up on the
+// widget's script (some 30 s); the window waits for twice that.
 constexpr std::chrono::milliseconds stateReadTime{60000};
-constexpr int stateReads = int(stateReadTime / stateReadInterval);
 static_assert(stateReadTime >= std::chrono::seconds(30) + 2 * widgetDrawWait,
-              "the window stops asking before a held-up page has judged its widgets");
+              "the window gives up before a held-up page has judged its widgets");
 
 
 } // namespace
@@ -55,7 +53,7 @@ PreviewWindow::PreviewWindow(const QStringList &widgetHosts, QWidget *parent)
     , m_alwaysInBrowser(new QCheckBox(tr("Always open previews in my browser"), this))
     , m_save(new QPushButton(tr("Save as web page\u2026"), this))
     , m_addPlainLinks(new QPushButton(tr("Add plain links"), this))
-    , m_stateReader(new QTimer(this))
+    , m_stateWait(new QTimer(this))
     , m_announcer(new Announcer(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -65,6 +63,7 @@ PreviewWindow::PreviewWindow(const QStringList &widgetHosts, QWidget *parent)
     auto *page = new PreviewWebPage(m_profile.get(), m_view);
     m_view->setPage(page);
     connect(page, &PreviewWebPage::dialogRequested, this, &PreviewWindow::pageDialog);
+    connect(page, &PreviewWebPage::widgetStatesReported, this, &PreviewWindow::showWidgetStates);
     m_message->setWordWrap(true);
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setMargin(24);
@@ -114,8 +113,9 @@ PreviewWindow::PreviewWindow(const QStringList &widgetHosts, QWidget *parent)
     setTabOrder(m_openInBrowser, m_alwaysInBrowser);
     setTabOrder(m_alwaysInBrowser, m_save);
 
-    m_stateReader->setInterval(stateReadInterval);
-    connect(m_stateReader, &QTimer::timeout, this, &PreviewWindow::readWidgetStates);
+    m_stateWait->setSingleShot(true);
+    m_stateWait->setInterval(stateReadTime);
+    connect(m_stateWait, &QTimer::timeout, this, &PreviewWindow::tellOutcome);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -148,10 +148,9 @@ PreviewWindow::PreviewWindow(const QStringList &widgetHosts, QWidget *parent)
             return;
         // A reader starts reading the page: the focus goes into it.
         m_view->setFocus();
-        m_summary->setText(tr("Checking what each widget shows…"));
-        m_stateReads = 0;
+        m_summary->setText(checkingLine());
         m_outcomeTold = false;
-        m_stateReader->start();
+        m_stateWait->start();
     });
     m_memoryCap = new PageMemoryCap(m_view->page());
     connect(m_view->page(), &QWebEnginePage::renderProcessTerminated, this,
@@ -239,37 +238,39 @@ void PreviewWindow::setStore(bool known, bool plainLinks)
         m_addPlainLinks->hide();
 }
 
-void PreviewWindow::readWidgetStates()
+void PreviewWindow::showWidgetStates(const QJsonObject &found)
 {
-    if (++m_stateReads >= stateReads)
-        m_stateReader->stop();
-    runHostScript(m_view->page(), "widget-states", {}, [this](const HostScriptResult &result) {
-        const QJsonObject found = QJsonDocument::fromJson(result.value.toString().toUtf8()).object();
-        if (found.isEmpty() || m_stack->currentWidget() != m_view)
-            return;
-        const WidgetSummary summary = summariseWidgetStates(found, m_plainLinks);
-        const QString &line = summary.line;
-        const bool missing = summary.missing;
-        if (!line.isEmpty() && line != m_summary->text()) {
-            m_summary->setText(line);
-            emit summaryShown(line);
-        }
-        m_addPlainLinks->setVisible(missing && m_storeKnown && !m_plainLinks);
-        // A reader hears the outcome once, when every widget has one (or
-        // the check gives up), not each step on the way.
-        const bool done = found.value(QLatin1String("done")).toBool();
-        if (done)
-            m_stateReader->stop();
-        if ((done || !m_stateReader->isActive()) && !line.isEmpty() && !m_outcomeTold) {
-            m_outcomeTold = true;
-            m_announcer->announce(line);
-        }
-    });
+    if (found.isEmpty() || m_stack->currentWidget() != m_view || !m_stateWait->isActive())
+        return;
+    const WidgetSummary summary = summariseWidgetStates(found, m_plainLinks);
+    if (!summary.line.isEmpty() && summary.line != m_summary->text()) {
+        m_summary->setText(summary.line);
+        emit summaryShown(summary.line);
+    }
+    m_addPlainLinks->setVisible(summary.missing && m_storeKnown && !m_plainLinks);
+    // A reader hears the outcome once, when every widget has one (or the
+    // window gives up waiting), not each step on the way.
+    if (found.value(QLatin1String("done")).toBool())
+        tellOutcome();
+}
+
+void PreviewWindow::tellOutcome()
+{
+    m_stateWait->stop();
+    if (m_outcomeTold || m_summary->text().isEmpty() || m_summary->text() == checkingLine())
+        return;
+    m_outcomeTold = true;
+    m_announcer->announce(m_summary->text());
+}
+
+QString PreviewWindow::checkingLine()
+{
+    return tr("Checking what each widget shows\u2026");
 }
 
 void PreviewWindow::showMessage(const QString &text)
 {
-    m_stateReader->stop();
+    m_stateWait->stop();
     m_summary->clear();
     m_message->setText(text);
     m_stack->setCurrentWidget(m_message);

@@ -89,8 +89,12 @@ signals:
     void plainLinksRequested();
 
 private:
-    // Asks the page what its widget check has found, until it is done.
-    void readWidgetStates();
+    // Shows what the page's widget check has found so far.
+    void showWidgetStates(const QJsonObject &found);
+    // A reader is told the line, once: when every widget has an outcome or
+    // the window has waited long enough.
+    void tellOutcome();
+    static QString checkingLine();
 
     std::unique_ptr<PreviewProfile> m_profile;
     PreviewView *m_view;
@@ -103,8 +107,9 @@ private:
     QCheckBox *m_alwaysInBrowser;
     QPushButton *m_save;
     QPushButton *m_addPlainLinks;
-    QTimer *m_stateReader;
-    int m_stateReads = 0;
+    // Runs from the page's load until its widget check is done; states
+    // reported after it has run out are not shown.
+    QTimer *m_stateWait;
     // A page that wants more memory than the cap is ended, and the window
     // says why.
     PageMemoryCap *m_memoryCap = nullptr;
