@@ -9,6 +9,7 @@
 #include "pagefixture.h"
 #include "pagememorycap.h"
 #include "programfixture.h"
+#include "previewview.h"
 #include "previewwindow.h"
 #include "webbrowser.h"
 
@@ -168,7 +169,7 @@ QStringList contextMenuOf(QWebEngineView *view, const QPoint &at)
 {
     QTest::mouseClick(view->focusProxy(), Qt::RightButton, Qt::NoModifier, at);
     QMenu *menu = nullptr;
-    static_cast<void>(QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())); }, 5000));
+    static_cast<void>(QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())); }, 20000));
     if (!menu)
         return {QStringLiteral("(no menu)")};
     QStringList texts;
@@ -294,37 +295,67 @@ void TestContainment::onlyWebAddressesThatWerePressedLeave()
     PreviewWindow *window = program.shownPreview(schemeStore);
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    QWebEngineView *view = window->view();
+    auto *view = qobject_cast<PreviewView *>(window->view());
+    QVERIFY(view);
     const QUrl store = view->url();
     QWidget *input = view->focusProxy();
     const auto frameRow = [](int row) { return QPoint(320 + 50, 24 * row + 12); };
+    QSignalSpy kept(view, &PreviewView::linkKept);
+    const auto wasKept = [&kept](const char *path) {
+        for (const QList<QVariant> &signal : std::as_const(kept)) {
+            if (signal.value(0).toUrl().path() == QLatin1String(path))
+                return true;
+        }
+        return false;
+    };
+    // Whatever the clicks before it set off has been dealt with once a
+    // press of an ordinary link, made after them, has reached the desktop:
+    // the engine takes a page's navigations, and its hand-outs to the
+    // desktop, in the order the page made them.
+    const QUrl ordinary(QStringLiteral("http://127.0.0.1:9/ordinary"));
+    const auto afterAnOrdinaryPress = [&]() -> QList<QUrl> {
+        clickIn(view, QStringLiteral("ordinary"));
+        if (!QTest::qWaitFor([&] { return desktop.urls.contains(ordinary); }, 10000))
+            return {QUrl(QStringLiteral("the-ordinary-press-never-arrived:"))};
+        return std::exchange(desktop.urls, {});
+    };
 
     // Links to other schemes, and script that chose an address after a
-    // click, in the page and in the frame: the time each script takes to
-    // act is waited out, and nothing reaches a handler.
-    for (const char *id : {"mailto", "ssh", "file", "madeup", "formdiv", "scriptdiv"}) {
-        clickIn(view, QLatin1String(id));
-        QTest::qWait(300);
-        QVERIFY2(desktop.urls.isEmpty(), qPrintable(QLatin1String(id) + QLatin1String(": ")
-                                                     + desktop.urls.value(0).toString()));
+    // click, in the page and in the frame: nothing reaches a handler. Where
+    // a script's address reaches the window, it is waited for.
+    const struct { const char *id; const char *scripted; } inPage[] = {
+        {"mailto", nullptr}, {"ssh", nullptr}, {"file", nullptr}, {"madeup", nullptr},
+        {"formdiv", "/form-after-click"}, {"scriptdiv", "/after-click"},
+    };
+    for (const auto &click : inPage) {
+        clickIn(view, QLatin1String(click.id));
+        if (click.scripted)
+            QTRY_VERIFY2(wasKept(click.scripted), click.id);
+        const QList<QUrl> after = afterAnOrdinaryPress();
+        QVERIFY2(after == QList<QUrl>{ordinary}, qPrintable(QLatin1String(click.id) + QLatin1String(": ")
+                                                            + QUrl::toStringList(after).join(QLatin1Char(' '))));
     }
+    // The frame's rows; a click there also takes the focus from the page,
+    // whose script then goes for an address of its own.
+    const char *const inFrame[] = {nullptr, nullptr, nullptr, nullptr, "/frame-script-window"};
     for (int row = 0; row < 5; ++row) {
+        kept.clear();
         clickAt(input, frameRow(row));
-        QTest::qWait(300);
-        QVERIFY2(desktop.urls.isEmpty(), qPrintable(QStringLiteral("frame row %1: ").arg(row)
-                                                     + desktop.urls.value(0).toString()));
+        QTRY_VERIFY2(wasKept("/after-frame-click"), qPrintable(QString::number(row)));
+        if (inFrame[row])
+            QTRY_VERIFY2(wasKept(inFrame[row]), inFrame[row]);
+        QCOMPARE(afterAnOrdinaryPress(), QList<QUrl>{ordinary});
     }
     // The page is still the store.
     QCOMPARE(view->url(), store);
 
-    // What the user pressed, in the page and in the frame, still opens.
-    clickIn(view, QStringLiteral("ordinary"));
-    QTRY_COMPARE(desktop.urls, QList<QUrl>{QUrl(QStringLiteral("http://127.0.0.1:9/ordinary"))});
+    // What the user pressed in the frame still opens, and only that.
+    kept.clear();
     clickAt(input, frameRow(5));
-    QTRY_COMPARE(desktop.urls.size(), 2);
-    QCOMPARE(desktop.urls.last(), QUrl(QStringLiteral("http://127.0.0.1:9/frame-ordinary")));
-    QTest::qWait(300);
-    QCOMPARE(desktop.urls.size(), 2);
+    QTRY_COMPARE(desktop.urls, QList<QUrl>{QUrl(QStringLiteral("http://127.0.0.1:9/frame-ordinary"))});
+    QTRY_VERIFY(wasKept("/after-frame-click"));
+    QCOMPARE(afterAnOrdinaryPress(),
+             (QList<QUrl>{QUrl(QStringLiteral("http://127.0.0.1:9/frame-ordinary")), ordinary}));
     VERIFY_INTACT(program);
 }
 

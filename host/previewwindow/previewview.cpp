@@ -1,5 +1,6 @@
 #include "previewview.h"
 
+#include "logging.h"
 #include "workarounds.h"
 
 #include <QChildEvent>
@@ -9,14 +10,10 @@
 #include <QMenu>
 #include <QMouseEvent>
 
+#include <optional>
+
 namespace quendly {
 namespace {
-
-// How long after a click or key press a link may still be taken for its
-// doing: a page's handler that opens a window runs within milliseconds of
-// the press, on a busy machine within a few hundred; a second leaves no
-// room for a page to open one later on its own.
-constexpr std::chrono::milliseconds userActionTime{1000};
 
 void openInBrowser(const QUrl &url)
 {
@@ -34,67 +31,29 @@ PreviewView::PreviewView(QWidget *parent)
 
 bool PreviewView::recentAction() const
 {
-    return m_userAction.isValid() && m_userAction.elapsed() < userActionTime.count();
+    return m_userAction.isValid() && m_userAction.elapsed() < PressJudge::userActionTime.count();
 }
 
-void PreviewView::follow(const QUrl &url)
+void PreviewView::carryOut(const PressJudge::Verdict &verdict)
 {
-    // One address for each click or key press.
-    m_userAction.invalidate();
-    m_offered.clear();
-    openInBrowser(url);
-}
-
-bool PreviewView::pressedOn(const QUrl &url, bool form) const
-{
-    // A form sent by GET carries its fields in the query.
-    const auto place = [](const QUrl &address) { return address.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment); };
-    switch (m_pressed) {
-    case Pressed::Link:
-        return !form && url == m_target;
-    case Pressed::Form:
-        return form && place(url) == place(m_target);
-    case Pressed::Nothing:
-        break;
+    for (const QUrl &url : verdict.kept) {
+        qCDebug(lcHost).noquote() << "a preview went for an address its user did not press, which it keeps:"
+                                  << url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+                                         .toDisplayString();
+        emit linkKept(url);
     }
-    return false;
+    if (!verdict.follow.isEmpty())
+        openInBrowser(verdict.follow);
 }
 
 void PreviewView::offerLink(const QUrl &url, bool form)
 {
-    if (!recentAction())
-        return;
-    if (m_targetKnown) {
-        if (pressedOn(url, form))
-            follow(url);
-        return;
-    }
-    if (m_offered.size() < 16)
-        m_offered.append({url, form});
+    carryOut(m_judge.offered(url, form, recentAction()));
 }
 
-void PreviewView::notePress(Pressed kind, const QUrl &destination)
+void PreviewView::notePress(PressJudge::Pressed kind, const QUrl &destination, const PressJudge::Press &press)
 {
-    // A report without a press of the user's is not one.
-    if (!recentAction() || m_targetKnown)
-        return;
-    m_targetKnown = true;
-    m_pressed = kind;
-    m_target = destination;
-    const QList<Offer> offered = std::exchange(m_offered, {});
-    for (const Offer &offer : offered) {
-        if (pressedOn(offer.url, offer.form))
-            return follow(offer.url);
-    }
-}
-
-void PreviewView::userAction()
-{
-    m_targetKnown = false;
-    m_pressed = Pressed::Nothing;
-    m_target.clear();
-    m_offered.clear();
-    m_userAction.start();
+    carryOut(m_judge.reported(kind, destination, press, recentAction()));
 }
 
 void PreviewView::childEvent(QChildEvent *event)
@@ -110,14 +69,19 @@ bool PreviewView::eventFilter(QObject *watched, QEvent *event)
 {
     // Seen here before the engine gets them: the page's report of what the
     // press was on comes after.
+    std::optional<PressJudge::Press> press;
     if (event->type() == QEvent::MouseButtonRelease) {
-        const auto button = static_cast<QMouseEvent *>(event)->button();
-        if (button == Qt::LeftButton || button == Qt::MiddleButton)
-            userAction();
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton || mouse->button() == Qt::MiddleButton)
+            press = PressJudge::Press{false, mouse->globalPosition()};
     } else if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)
-            userAction();
+            press = PressJudge::Press{true, {}};
+    }
+    if (press) {
+        m_userAction.start();
+        carryOut(m_judge.pressed(*press));
     }
     return QWebEngineView::eventFilter(watched, event);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pressjudge.h"
+
 #include <QElapsedTimer>
 #include <QUrl>
 #include <QWebEngineView>
@@ -25,10 +27,14 @@ public:
     // to have been on it, now or when the page has said what was clicked.
     void offerLink(const QUrl &url, bool form);
 
-    // Where the element the user just pressed leads, as a frame's page
-    // reported it: to a link's address, to a form's, or nowhere.
-    enum class Pressed { Nothing, Link, Form };
-    void notePress(Pressed kind, const QUrl &destination);
+    // Where the element the user pressed leads, as a frame's page reported
+    // it, and which press that was (PressJudge).
+    void notePress(PressJudge::Pressed kind, const QUrl &destination, const PressJudge::Press &press);
+
+signals:
+    // The page went for `url`, which its user did not press: it stays in
+    // the preview and goes nowhere.
+    void linkKept(const QUrl &url);
 
 protected:
     void childEvent(QChildEvent *event) override;
@@ -36,23 +42,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // A click or key press begins: what the last one was on no longer counts.
-    void userAction();
     bool recentAction() const;
-    bool pressedOn(const QUrl &url, bool form) const;
-    void follow(const QUrl &url);
+    // Hands the verdict's address to the browser; says what stays.
+    void carryOut(const PressJudge::Verdict &verdict);
 
+    PressJudge m_judge;
     QElapsedTimer m_userAction;
-    bool m_targetKnown = false;
-    Pressed m_pressed = Pressed::Nothing;
-    QUrl m_target;
-    // Addresses offered before the page said what was pressed.
-    struct Offer
-    {
-        QUrl url;
-        bool form;
-    };
-    QList<Offer> m_offered;
 };
 
 } // namespace quendly

@@ -101,10 +101,13 @@ void PreviewWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, con
             return;
         }
         const QUrl destination(pressed.value(QLatin1String("url")).toString());
-        m_view->notePress(kind == QLatin1String("link")   ? PreviewView::Pressed::Link
-                          : kind == QLatin1String("form") ? PreviewView::Pressed::Form
-                                                          : PreviewView::Pressed::Nothing,
-                          destination);
+        const QJsonObject press = pressed.value(QLatin1String("press")).toObject();
+        m_view->notePress(kind == QLatin1String("link")   ? PressJudge::Pressed::Link
+                          : kind == QLatin1String("form") ? PressJudge::Pressed::Form
+                                                          : PressJudge::Pressed::Nothing,
+                          destination,
+                          {press.value(QLatin1String("key")).toBool(),
+                           QPointF(press.value(QLatin1String("x")).toDouble(), press.value(QLatin1String("y")).toDouble())});
         return;
     }
     // A preview's console is the page's business, and a page can write to it

@@ -1,6 +1,8 @@
 // Tells the host, for each press the user makes in this frame, where the
 // pressed element would take them: a link's address, or the address a
-// submit button's form would be sent to. Only the user's own presses count
+// submit button's form would be sent to; and which press it was, by where
+// on the screen the mouse was (the host has the same point from the same
+// event) or that it was made with a key. Only the user's own presses count
 // (a page's script cannot make a trusted one), and the word goes out on the
 // console behind the host's token, which the page cannot read from this
 // world and so cannot forge. Called with the token, as each document of
@@ -19,8 +21,13 @@
         return {kind: "none"};
     }
     function report(event) {
-        if (event.isTrusted)
-            console.debug(token + JSON.stringify(destination(event.target)));
+        if (!event.isTrusted)
+            return;
+        var pressed = destination(event.target);
+        // A click made with a key (Enter on a link, Space on a button)
+        // has no pointer and counts no clicks.
+        pressed.press = event.detail === 0 ? {key: true} : {x: event.screenX, y: event.screenY};
+        console.debug(token + JSON.stringify(pressed));
     }
     window.addEventListener("click", report, true);
     window.addEventListener("auxclick", report, true);
