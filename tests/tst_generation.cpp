@@ -6,6 +6,7 @@
 #include "storecode.h"
 #include "tokens.h"
 
+#include <QHash>
 #include <QTest>
 
 using namespace quendly;
@@ -25,9 +26,65 @@ QString ebayQuery(const QString &programId, const QString &campId, const QString
         .arg(programId, campId, keyword, height, catId);
 }
 
-bool hasEbay(const QString &type) { return type != QLatin1String("amazon"); }
-bool hasAmazon(const QString &type) { return type != QLatin1String("ebay"); }
-bool twoWidgets(const QString &type) { return hasEbay(type) && hasAmazon(type); }
+// How a widget's part of the code begins and ends, in the code and in the
+// preview code's tokens, and what it holds for a marketplace (its
+// category, its height or rows as the store type sets them).
+struct Part
+{
+    QString start, end, startTokens, endTokens;
+    QStringList codeHolds, previewHolds, codeLacks;
+};
+
+// Each store type: its parts in order, with the eBay widget's height and
+// the Amazon widget's rows when both share the page.
+struct TypeExpectation
+{
+    QStringList parts;
+    QString ebayHeight, amazonRows;
+};
+const QHash<QString, TypeExpectation> typeExpectations = {
+    {QStringLiteral("ebay"), {{QStringLiteral("ebay")}, QStringLiteral("790"), {}}},
+    {QStringLiteral("amazon"), {{QStringLiteral("amazon")}, {}, QStringLiteral("6")}},
+    {QStringLiteral("ebayamazon"), {{QStringLiteral("ebay"), QStringLiteral("amazon")}, QStringLiteral("550"), QStringLiteral("3")}},
+    {QStringLiteral("amazonebay"), {{QStringLiteral("amazon"), QStringLiteral("ebay")}, QStringLiteral("550"), QStringLiteral("3")}},
+};
+
+// The Amazon part of each marketplace: the search widget's script, or
+// Canada's frame. %1 is the rows.
+Part amazonPart(const QString &market)
+{
+    const PageHosts hosts = PageHosts::configured();
+    const Part widget = {QStringLiteral("<script type="), QStringLiteral("</script> "),
+                         QStringLiteral("-LllL--ScpT- type="), QStringLiteral("-LllL-/-ScpT--GggG- "), {}, {},
+                         {QStringLiteral("iframe")}};
+    const auto script = [&widget](const char *category, const char *marketPlace, const QString &host) {
+        Part part = widget;
+        part.codeHolds = {QStringLiteral("amzn_wdgt.rows='%1'; \n"),
+                          QStringLiteral("amzn_wdgt.searchIndex='%1'; \n").arg(QLatin1String(category)),
+                          QStringLiteral("amzn_wdgt.marketPlace='%1'; \n").arg(QLatin1String(marketPlace)),
+                          QStringLiteral("src='https://%1/20070822/%2/js/AmazonWidgets.js'").arg(host, QLatin1String(marketPlace))};
+        return part;
+    };
+    const QHash<QString, Part> parts = {
+        {QStringLiteral("US"), script("Books", "US", hosts.amazonWidgetHostUS)},
+        {QStringLiteral("GB"), script("ForeignBooks", "GB", hosts.amazonWidgetHostGB)},
+        {QStringLiteral("DE"), script("Magazines", "DE", hosts.amazonWidgetHostDE)},
+        {QStringLiteral("FR"), script("KindleStore", "FR", hosts.amazonWidgetHostFR)},
+        {QStringLiteral("CA"),
+         {QStringLiteral("<iframe"), QStringLiteral("</iframe> "), QStringLiteral("-LllL-iframe"),
+          QStringLiteral("-LllL-/iframe-GggG- "),
+          {QStringLiteral("&mode=dvd-ca&search=diamond necklace&fc1=000000&lt1=_blank&lc1=3366FF")},
+          {QStringLiteral("&fc1=000000<1=_blank&lc1=3366FF")},
+          {QStringLiteral("amzn_wdgt")}}},
+    };
+    return parts.value(market);
+}
+
+Part ebayPart()
+{
+    return {QStringLiteral("<script charset="), QStringLiteral("</script> "), QStringLiteral("-LllL--ScpT- charset="),
+            QStringLiteral("-LllL-/-ScpT--GggG- "), {}, {}, {}};
+}
 
 } // namespace
 
@@ -130,12 +187,8 @@ void TestGeneration::storeTypesAndMarketplaces_data()
 void TestGeneration::storeTypesAndMarketplaces()
 {
     const Store store = storeOfRow();
-    const QString &type = store.type, &market = store.market, &category = store.amazonCategory;
-    const PageHosts hosts = PageHosts::configured();
-    const QString widgetHost = market == QLatin1String("GB")   ? hosts.amazonWidgetHostGB
-                               : market == QLatin1String("DE") ? hosts.amazonWidgetHostDE
-                               : market == QLatin1String("FR") ? hosts.amazonWidgetHostFR
-                                                               : hosts.amazonWidgetHostUS;
+    const TypeExpectation expected = typeExpectations.value(store.type);
+    QVERIFY2(!expected.parts.isEmpty(), qPrintable(store.type));
 
     PageFixture page;
     const Generated result = generate(page, store);
@@ -147,48 +200,41 @@ void TestGeneration::storeTypesAndMarketplaces()
     QVERIFY(code.endsWith(QLatin1String(" \n\n</body>\n</html>\n")));
     QVERIFY(preview.startsWith(QLatin1String(" \n-LllL-")));
 
-    const bool canada = market == QLatin1String("CA");
-    const qsizetype ebayAt = code.indexOf(QLatin1String("ebay_activeContent-min.js"));
-    const qsizetype amazonAt = code.indexOf(canada ? QLatin1String("<iframe") : QLatin1String("var amzn_wdgt"));
-    QCOMPARE(ebayAt >= 0, hasEbay(type));
-    QCOMPARE(amazonAt >= 0, hasAmazon(type));
-    if (twoWidgets(type))
-        QCOMPARE(ebayAt < amazonAt, type == QLatin1String("ebayamazon"));
+    Part ebay = ebayPart();
+    ebay.codeHolds = {ebayQuery(QStringLiteral("1"), QStringLiteral("5336826487"), QStringLiteral("diamond+necklace"),
+                                expected.ebayHeight, QStringLiteral("281"))};
+    Part amazon = amazonPart(store.market);
+    for (QString &holds : amazon.codeHolds)
+        holds = holds.arg(expected.amazonRows);
+    const QHash<QString, Part> parts = {{QStringLiteral("ebay"), ebay}, {QStringLiteral("amazon"), amazon}};
 
-    if (hasEbay(type)) {
-        const QString height = twoWidgets(type) ? QStringLiteral("550") : QStringLiteral("790");
-        QVERIFY(code.contains(ebayQuery(QStringLiteral("1"), QStringLiteral("5336826487"),
-                                        QStringLiteral("diamond+necklace"), height, QStringLiteral("281"))));
+    // Each part the type has, in order, holding what it should; no other.
+    qsizetype from = 0;
+    for (const QString &name : expected.parts) {
+        const Part &part = parts[name];
+        const qsizetype at = code.indexOf(part.start, from);
+        QVERIFY2(at >= 0, qPrintable(name));
+        for (const QString &holds : part.codeHolds)
+            QVERIFY2(code.indexOf(holds, at) >= 0, qPrintable(name + QLatin1String(": ") + holds));
+        for (const QString &holds : part.previewHolds)
+            QVERIFY2(preview.contains(holds), qPrintable(name + QLatin1String(": ") + holds));
+        for (const QString &lacks : part.codeLacks)
+            QVERIFY2(!code.contains(lacks), qPrintable(name + QLatin1String(" lacks ") + lacks));
+        from = at + part.start.size();
     }
-    if (hasAmazon(type) && canada) {
-        QVERIFY(code.contains(QLatin1String("&mode=dvd-ca&search=diamond necklace&fc1=000000&lt1=_blank&lc1=3366FF")));
-        QVERIFY(preview.contains(QLatin1String("&fc1=000000<1=_blank&lc1=3366FF")));
-        QVERIFY(!code.contains(QLatin1String("amzn_wdgt")));
-    } else if (hasAmazon(type)) {
-        const QString rows = twoWidgets(type) ? QStringLiteral("3") : QStringLiteral("6");
-        QVERIFY(code.contains(QStringLiteral("amzn_wdgt.rows='%1'; \n").arg(rows)));
-        QVERIFY(code.contains(QStringLiteral("amzn_wdgt.searchIndex='%1'; \n").arg(category)));
-        QVERIFY(code.contains(QStringLiteral("amzn_wdgt.marketPlace='%1'; \n").arg(market)));
-        QVERIFY(code.contains(QStringLiteral("src='https://%1/20070822/%2/js/AmazonWidgets.js'").arg(widgetHost, market)));
-        QVERIFY(!code.contains(QLatin1String("iframe")));
-    }
+    QCOMPARE(code.contains(QLatin1String("ebay_activeContent-min.js")), expected.parts.contains(QLatin1String("ebay")));
+    QCOMPARE(code.contains(amazon.start), expected.parts.contains(QLatin1String("amazon")));
 
     // Generation puts an empty line between two parts; the preview code joins
     // them directly, leaving only the line of one blank that starts a part.
-    const QString amazonStart = canada ? QStringLiteral("<iframe") : QStringLiteral("<script type=");
-    const QString amazonStartTokens = canada ? QStringLiteral("-LllL-iframe") : QStringLiteral("-LllL--ScpT- type=");
-    if (type == QLatin1String("ebayamazon")) {
-        QVERIFY(code.contains(QStringLiteral("</script> \n\n \n") + amazonStart));
-        QVERIFY(preview.contains(QStringLiteral("-LllL-/-ScpT--GggG- \n \n") + amazonStartTokens));
-    } else if (type == QLatin1String("amazonebay")) {
-        const QString amazonEnd = canada ? QStringLiteral("</iframe> ") : QStringLiteral("</script> ");
-        const QString amazonEndTokens = canada ? QStringLiteral("-LllL-/iframe-GggG- ") : QStringLiteral("-LllL-/-ScpT--GggG- ");
-        QVERIFY(code.contains(amazonEnd + QStringLiteral("\n\n \n<script charset=")));
-        QVERIFY(preview.contains(amazonEndTokens + QStringLiteral("\n \n-LllL--ScpT- charset=")));
+    for (qsizetype i = 1; i < expected.parts.size(); ++i) {
+        const Part &first = parts[expected.parts[i - 1]], &second = parts[expected.parts[i]];
+        QVERIFY(code.contains(first.end + QStringLiteral("\n\n \n") + second.start));
+        QVERIFY(preview.contains(first.endTokens + QStringLiteral("\n \n") + second.startTokens));
     }
 
     // The preview code is the same store in token form, without the wrapper.
-    QUENDLY_COMPARE_TEXT(storeCodeFromPreview(preview), previewBodyOf(code, type));
+    QUENDLY_COMPARE_TEXT(storeCodeFromPreview(preview), previewBodyOf(code, store.type));
 }
 
 void TestGeneration::checksStopWithTheirMessage_data()
