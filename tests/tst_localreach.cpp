@@ -6,6 +6,7 @@
 // switches; the test maps one name to 127.0.0.1 with the engine's resolver
 // switch.
 #include "application.h"
+#include "hostrules.h"
 #include "pagefixture.h"
 #include "previewrequests.h"
 #include "previewwindow.h"
@@ -141,7 +142,44 @@ class TestLocalReach : public QObject
 
 private slots:
     void previewPagesReachNothingOfThisMachine();
+    void namesAreJudgedByTheEnginesMapping_data();
+    void namesAreJudgedByTheEnginesMapping();
 };
+
+void TestLocalReach::namesAreJudgedByTheEnginesMapping_data()
+{
+    QTest::addColumn<QString>("switches");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("connectsTo");
+
+    const QString rules = QStringLiteral("--a \"--host-resolver-rules=MAP *.stand.in 127.0.0.1:9, EXCLUDE real.stand.in,"
+                                         " MAP gone.test ~NOTFOUND,MAP six.test [::1]:80\" --b=\"x y\"");
+    QTest::newRow("no rules") << QStringLiteral("--no-sandbox") << QStringLiteral("a.test") << QStringLiteral("a.test");
+    QTest::newRow("a pattern, its port dropped") << rules << QStringLiteral("w.stand.in") << QStringLiteral("127.0.0.1");
+    QTest::newRow("case") << rules << QStringLiteral("W.Stand.In") << QStringLiteral("127.0.0.1");
+    QTest::newRow("an exclusion, after the mapping") << rules << QStringLiteral("real.stand.in")
+                                                     << QStringLiteral("real.stand.in");
+    QTest::newRow("the first mapping that matches counts")
+        << QStringLiteral("\"--host-resolver-rules=MAP a.test 10.0.0.1,MAP *.test 10.0.0.2\"") << QStringLiteral("a.test")
+        << QStringLiteral("10.0.0.1");
+    QTest::newRow("not found") << rules << QStringLiteral("gone.test") << QString();
+    QTest::newRow("an IPv6 address") << rules << QStringLiteral("six.test") << QStringLiteral("::1");
+    QTest::newRow("a name no rule names") << rules << QStringLiteral("stand.in") << QStringLiteral("stand.in");
+    QTest::newRow("the last switch counts")
+        << QStringLiteral("--host-resolver-rules=MAP a.test 10.0.0.1 --host-resolver-rules=MAP b.test 10.0.0.2")
+        << QStringLiteral("a.test") << QStringLiteral("a.test");
+    QTest::newRow("an exclusion before a pattern")
+        << QStringLiteral("\"--host-resolver-rules=EXCLUDE keep.test,MAP *.test 127.0.0.1\"") << QStringLiteral("keep.test")
+        << QStringLiteral("keep.test");
+}
+
+void TestLocalReach::namesAreJudgedByTheEnginesMapping()
+{
+    QFETCH(QString, switches);
+    QFETCH(QString, host);
+    QFETCH(QString, connectsTo);
+    QCOMPARE(HostRules::fromEngineSwitches(switches).map(host), connectsTo);
+}
 
 void TestLocalReach::previewPagesReachNothingOfThisMachine()
 {
@@ -189,14 +227,11 @@ int main(int argc, char *argv[])
 {
     prepareEngine();
     appendEngineSwitches(previewEngineSwitches(widgetHostsOf(HostConfig::configured())));
-    // A name with a space cannot go through the environment's switches.
-    QList<QByteArray> engineArguments(argv, argv + argc);
-    engineArguments << "--webEngineArgs" << "--host-resolver-rules=MAP mapped.test 127.0.0.1";
-    QList<char *> engineArgv;
-    for (QByteArray &argument : engineArguments)
-        engineArgv.append(argument.data());
-    int engineArgc = int(engineArgv.size());
-    QApplication app(engineArgc, engineArgv.data());
+    // The engine reads its switches from the environment alone once that
+    // holds any (command-line ones are then dropped); a value with blanks
+    // goes in quotes there.
+    appendEngineSwitches("\"--host-resolver-rules=MAP mapped.test 127.0.0.1\"");
+    QApplication app(argc, argv);
     TestLocalReach test;
     return QTest::qExec(&test, argc, argv);
 }

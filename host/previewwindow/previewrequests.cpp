@@ -2,6 +2,7 @@
 
 #include "composer.h"
 #include "hostconfig.h"
+#include "hostrules.h"
 #include "logging.h"
 
 #include <QHostInfo>
@@ -122,7 +123,15 @@ bool PreviewRequests::refused(const QWebEngineUrlRequestInfo &info)
 
 bool PreviewRequests::resolvesLocally(const QString &host)
 {
-    const QString name = host.toLower();
+    // What the engine connects to: a name it was told to map goes where
+    // the mapping says, whatever the system's resolver makes of it.
+    const QString name = HostRules::engine().map(host.toLower()).toLower();
+    if (name.isEmpty())
+        return false;
+    if (const QHostAddress literal(name); !literal.isNull())
+        return isLocal(literal) || m_ownAddresses.contains(literal);
+    if (isLocalName(name))
+        return true;
     if (const auto known = m_resolved.constFind(name); known != m_resolved.constEnd())
         return *known;
     // The look-up runs apart, so that a resolver that does not answer
