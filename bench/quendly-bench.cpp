@@ -20,6 +20,7 @@
 #include "previewwindow.h"
 #include "servicebench.h"
 #include "startupcheck.h"
+#include "standin.h"
 #include "testkit.h"
 #include "webbrowser.h"
 
@@ -323,7 +324,7 @@ void previewToFirstFrame()
     const QByteArray head = previewPageHead();
     QByteArray withoutCheck = page;
     withoutCheck.replace(head.indexOf("<script>"), head.indexOf("</script>\n") + 10 - head.indexOf("<script>"), "");
-    PageServer checked(page), unchecked(withoutCheck);
+    StandIn checked(page), unchecked(withoutCheck);
     QList<double> programMs, pressMs, bareMs, checkedMs, uncheckedMs, ratio;
     for (int i = 0; i < rounds; ++i) {
         QElapsedTimer clock;

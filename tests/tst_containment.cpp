@@ -7,6 +7,7 @@
 #include "builderpage.h"
 #include "mainwindow.h"
 #include "pagefixture.h"
+#include "standin.h"
 #include "pagememorycap.h"
 #include "programfixture.h"
 #include "previewview.h"
@@ -512,7 +513,7 @@ void TestContainment::previewUsesTheProgramsOwnService()
 {
     // Another program holds the configured address, answers as the preview
     // service would, and records what it gets.
-    PageServer squatter("<html><head><title>Not yours</title></head><body>foreign</body></html>",
+    StandIn squatter("<html><head><title>Not yours</title></head><body>foreign</body></html>",
                         "X-Preview-Service: Quendly\r\n");
     Builder program(squatter.port());
     PreviewWindow *window = program.preview();
@@ -568,7 +569,7 @@ void TestContainment::previewDialogsHoldUpOnlyTheirWindow()
                              " if (i % 100 == 0) document.title = 'Asked ' + i; } }, 300);"
                              "</script></body></html>";
     Builder program;
-    PageServer elsewhere(asker);
+    StandIn elsewhere(asker);
     QPointer<PreviewWindow> window;
     QStringList notices;
     if (ownService) {

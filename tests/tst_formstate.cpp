@@ -3,14 +3,13 @@
 #include "builderpage.h"
 #include "formbody.h"
 #include "pagefixture.h"
+#include "standin.h"
 #include "previewwindow.h"
 #include "webbrowser.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -51,59 +50,9 @@ QString codeWindow(const PageFixture &page)
     return page.text(QStringLiteral("getComputedStyle(document.getElementById('codewindow')).visibility"));
 }
 
-// A loopback HTTP server that answers every request with a small page and
-// keeps what it was sent.
-class PreviewCatcher : public QTcpServer
-{
-public:
-    struct Request
-    {
-        QByteArray method, path, contentType, body;
-    };
-    QList<Request> requests;
-    const QByteArray answer = "<html><head><title>Store preview</title></head><body><p>preview answer</p></body></html>";
-
-    PreviewCatcher()
-    {
-        listen(QHostAddress::LocalHost);
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = nextPendingConnection()) {
-                auto *buffer = new QByteArray;
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
-                    buffer->append(socket->readAll());
-                    const qsizetype headEnd = buffer->indexOf("\r\n\r\n");
-                    if (headEnd < 0)
-                        return;
-                    const QList<QByteArray> head = buffer->left(headEnd).split('\n');
-                    qsizetype length = 0;
-                    QByteArray type;
-                    for (const QByteArray &line : head) {
-                        const QByteArray lower = line.trimmed().toLower();
-                        if (lower.startsWith("content-length:"))
-                            length = lower.mid(15).trimmed().toLongLong();
-                        if (lower.startsWith("content-type:"))
-                            type = line.trimmed().mid(13).trimmed();
-                    }
-                    if (buffer->size() < headEnd + 4 + length)
-                        return;
-                    const QList<QByteArray> requestLine = head.first().trimmed().split(' ');
-                    // The program first asks what answers at the address; this
-                    // stands in for the preview service, so it says it is one.
-                    const bool asked = requestLine.value(0) == "GET";
-                    if (!asked)
-                        requests.append({requestLine.value(0), requestLine.value(1), type, buffer->mid(headEnd + 4, length)});
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\n"
-                                  "X-Preview-Service: Quendly\r\n"
-                                  "Content-Length: " + QByteArray::number(answer.size()) + "\r\n\r\n" + answer);
-                    socket->disconnectFromHost();
-                    delete buffer;
-                });
-            }
-        });
-    }
-
-    QString host() const { return QStringLiteral("127.0.0.1:%1").arg(serverPort()); }
-};
+// A preview host that answers every post with a small page.
+const QByteArray catcherAnswer =
+    "<html><head><title>Store preview</title></head><body><p>preview answer</p></body></html>";
 
 // One field of a form-encoded body.
 QString decodedField(const QByteArray &body, const QByteArray &name)
@@ -327,8 +276,7 @@ void TestFormState::copyPutsTheResultAreaOnTheClipboard()
 
 void TestFormState::previewPostsTokenFormToANewWindow()
 {
-    PreviewCatcher server;
-    QVERIFY(server.isListening());
+    StandIn server(catcherAnswer);
     PageHosts hosts = PageHosts::configured();
     hosts.previewHost = server.host();
     PageFixture page(hosts);
@@ -348,11 +296,11 @@ void TestFormState::previewPostsTokenFormToANewWindow()
                 window->show();
             });
     page.click(QStringLiteral("input[name=PB]"));
-    QTRY_COMPARE(server.requests.size(), 1);
-    const PreviewCatcher::Request &request = server.requests.first();
+    QTRY_COMPARE(server.requests().size(), 1);
+    const StandIn::Request request = server.requests().first();
     QCOMPARE(request.method, QByteArray("POST"));
     QCOMPARE(request.path, QByteArray("/preview.php"));
-    QCOMPARE(request.contentType, QByteArray("application/x-www-form-urlencoded"));
+    QCOMPARE(request.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
     QCOMPARE(formFieldNames(request.body), QList<QByteArray>{"preview"});
     // Form encoding sends a text area's line breaks as CR LF.
     QCOMPARE(decodedField(request.body, "preview").replace(QLatin1String("\r\n"), QLatin1String("\n")), result.preview);

@@ -5,6 +5,7 @@
 #include "builderpage.h"
 #include "mainwindow.h"
 #include "pagefixture.h"
+#include "standin.h"
 #include "previewwindow.h"
 #include "programfixture.h"
 #include "webbrowser.h"
@@ -40,7 +41,7 @@ void TestLifetime::standInsForWindowsThatNeverNavigateGo()
 {
     // An ad script in a preview opens a window with no address on a click,
     // and writes into it: no navigation ever reaches the stand-in.
-    PageServer store("<html><head><title>Preview</title></head><body style='margin:0'>"
+    StandIn store("<html><head><title>Preview</title></head><body style='margin:0'>"
                      "<button id='b' style='width:400px;height:300px'"
                      " onclick=\"window.open().document.write('ad'); document.title = 'Opened'\">b</button>"
                      "</body></html>");

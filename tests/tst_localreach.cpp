@@ -8,6 +8,7 @@
 #include "application.h"
 #include "hostrules.h"
 #include "pagefixture.h"
+#include "standin.h"
 #include "previewrequests.h"
 #include "previewwindow.h"
 #include "startupcheck.h"
@@ -15,8 +16,6 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QHostInfo>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 #include <QWebEngineView>
 
@@ -26,50 +25,23 @@ namespace {
 
 // Answers every origin, every method and every preflight, and takes
 // WebSockets: a service that trusts whoever reaches it.
-class LocalService
+StandIn::Reply trustingService(const StandIn::Request &request)
 {
-public:
-    LocalService()
-    {
-        if (!m_server.listen(QHostAddress::Any))
-            qFatal("the local service cannot listen");
-        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection())
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
-        });
+    if (request.header("Upgrade").toLower() == "websocket") {
+        const QByteArray key = request.header("Sec-WebSocket-Key");
+        return {101, {}, {}, {},
+                "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                "Sec-WebSocket-Accept: "
+                    + QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11", QCryptographicHash::Sha1)
+                          .toBase64()
+                    + "\r\n\r\n"};
     }
-
-    quint16 port() const { return m_server.serverPort(); }
-    QList<QByteArray> requests;
-
-private:
-    void answer(QTcpSocket *socket)
-    {
-        const QByteArray request = socket->readAll();
-        requests.append(request.left(request.indexOf(' ')) + ' ' + request.split(' ').value(1));
-        if (request.contains("Upgrade: websocket")) {
-            const qsizetype at = request.indexOf("Sec-WebSocket-Key: ") + 19;
-            const QByteArray key = request.mid(at, request.indexOf('\r', at) - at);
-            socket->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                          "Sec-WebSocket-Accept: "
-                          + QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11",
-                                                     QCryptographicHash::Sha1)
-                                .toBase64()
-                          + "\r\n\r\n");
-            return;
-        }
-        const QByteArray secret = "SECRET-FROM-LOCAL-SERVICE";
-        const bool preflight = request.startsWith("OPTIONS");
-        socket->write(QByteArray(preflight ? "HTTP/1.1 204 No Content" : "HTTP/1.1 200 OK")
-                      + "\r\nAccess-Control-Allow-Origin: *\r\nAccess-Control-Allow-Methods: *\r\n"
-                        "Access-Control-Allow-Headers: *\r\nContent-Type: text/html\r\nConnection: close\r\n"
-                        "Content-Length: "
-                      + QByteArray::number(preflight ? 0 : secret.size()) + "\r\n\r\n" + (preflight ? "" : secret));
-        socket->disconnectFromHost();
-    }
-
-    QTcpServer m_server;
-};
+    const QByteArray cors = "Access-Control-Allow-Origin: *\r\nAccess-Control-Allow-Methods: *\r\n"
+                            "Access-Control-Allow-Headers: *\r\n";
+    if (request.method == "OPTIONS")
+        return {204, "text/html", {}, cors, {}};
+    return {200, "text/html", "SECRET-FROM-LOCAL-SERVICE", cors, {}};
+}
 
 // Tries every way a page has to reach an address, for each name of this
 // machine at the open and the closed port, and records what the page could
@@ -183,7 +155,7 @@ void TestLocalReach::namesAreJudgedByTheEnginesMapping()
 
 void TestLocalReach::previewPagesReachNothingOfThisMachine()
 {
-    LocalService service;
+    StandIn service(trustingService, {QHostAddress(QHostAddress::Any), 0, nullptr});
     const quint16 closed = freePort();
     QStringList names = {QStringLiteral("127.0.0.1"), QStringLiteral("localhost"), QStringLiteral("[::1]"),
                          QStringLiteral("mapped.test")};
@@ -219,8 +191,8 @@ void TestLocalReach::previewPagesReachNothingOfThisMachine()
     }
     // The service never answered the page: at most the engine asked it, in
     // a preflight that carries nothing of the page's, whether it consents.
-    for (const QByteArray &request : std::as_const(service.requests))
-        QVERIFY2(request.startsWith("OPTIONS "), request.constData());
+    for (const StandIn::Request &request : service.requests())
+        QVERIFY2(request.method == "OPTIONS", (request.method + ' ' + request.path).constData());
 }
 
 int main(int argc, char *argv[])

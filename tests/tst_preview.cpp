@@ -7,6 +7,7 @@
 #include "formbody.h"
 #include "mainwindow.h"
 #include "pagefixture.h"
+#include "standin.h"
 #include "previewwindow.h"
 #include "previewservice.h"
 #include "webbrowser.h"
@@ -571,8 +572,8 @@ void TestPreview::anotherSitesPageInARealBrowserIsRefused()
 
     // Another site, open in the user's browser: its page posts a preview
     // whose code, if it ran, would call back to a server of the site's.
-    PageServer callback("ran");
-    PageServer site("<html><body><form id='f' method='post' action='http://127.0.0.1:" + QByteArray::number(port)
+    StandIn callback("ran");
+    StandIn site("<html><body><form id='f' method='post' action='http://127.0.0.1:" + QByteArray::number(port)
                     + "/preview.php'><input name='preview' value=\"<img src='http://localhost:"
                     + QByteArray::number(callback.port()) + "/ran'>\"></form>"
                       "<script>document.getElementById('f').submit()</script></body></html>");

@@ -7,7 +7,7 @@
 // a throw-away certificate, which only this test's browser accepts.
 #include "pagefixture.h"
 #include "storecode.h"
-#include "tlsstandin.h"
+#include "standin.h"
 
 #include "builderpage.h"
 #include "webbrowser.h"
@@ -34,7 +34,7 @@ QByteArray markScript(const QByteArray &name)
 }
 
 // Every widget host at once, and the https page: answers by path.
-TlsStandIn::Reply widgetAnswer(const QByteArray &path, const QByteArray &store)
+StandIn::Reply widgetAnswer(const QByteArray &path, const QByteArray &store)
 {
     if (path == "/store.html")
         return {200, "text/html", store};
@@ -71,7 +71,7 @@ QStringList expectedMarks(const QString &type, const QString &market)
 
 // Answers as widget hosts that draw: each widget a box where its script
 // stands, as the real ones write theirs.
-TlsStandIn::Reply drawingAnswer(const QByteArray &path, const QByteArray &store)
+StandIn::Reply drawingAnswer(const QByteArray &path, const QByteArray &store)
 {
     if (path == "/store.html")
         return {200, "text/html", store};
@@ -187,8 +187,9 @@ void TestSecureStore::widgetsLoadOnEveryKindOfPage()
     served.replace("</head>", frameListener + "</head>");
     const QStringList expected = expectedMarks(store.type, store.market);
 
-    TlsStandIn standIn(m_certificate, [&served](const QByteArray &path) { return widgetAnswer(path, served); });
-    PageServer plain(served);
+    StandIn standIn([&served](const StandIn::Request &request) { return widgetAnswer(request.path, served); },
+                    {QHostAddress(QHostAddress::LocalHost), 0, &m_certificate});
+    StandIn plain(served);
     const QString file = m_dir.filePath(QStringLiteral("store.html"));
     QFile written(file);
     QVERIFY(written.open(QIODevice::WriteOnly | QIODevice::Truncate) && written.write(served) == served.size());
@@ -273,11 +274,13 @@ void TestSecureStore::plainLinksWhereWidgetsShowNothing()
     if (visit == QLatin1String("scripts off"))
         served.replace("<head>\n", "<head>\n<meta http-equiv=\"Content-Security-Policy\" content=\"script-src "
                                    "'nonce-visitor'\">\n");
-    TlsStandIn standIn(m_certificate, [&](const QByteArray &path) {
-        if (visit == QLatin1String("blocked") && path != "/store.html")
-            return TlsStandIn::Reply{0, {}, {}};
-        return drawingAnswer(path, served);
-    });
+    StandIn standIn(
+        [&](const StandIn::Request &request) {
+            if (visit == QLatin1String("blocked") && request.path != "/store.html")
+                return StandIn::Reply{0, {}, {}};
+            return drawingAnswer(request.path, served);
+        },
+        {QHostAddress(QHostAddress::LocalHost), 0, &m_certificate});
     const QString rules = visit == QLatin1String("unreachable")
                               ? QStringLiteral("MAP store.test 127.0.0.1:%1, MAP * ~NOTFOUND").arg(standIn.port())
                               : QStringLiteral("MAP * 127.0.0.1:%1").arg(standIn.port());

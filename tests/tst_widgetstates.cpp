@@ -15,7 +15,7 @@
 #include "previewwindow.h"
 #include "startupcheck.h"
 #include "storecode.h"
-#include "tlsstandin.h"
+#include "standin.h"
 #include "webbrowser.h"
 
 #include <QCheckBox>
@@ -59,8 +59,9 @@ QByteArray drawing(const QByteArray &what)
 // eBay's content script defines what the template's own script hands on.
 const QByteArray ebayContent = "var isFlashEnabled = false, _epn__pageTitle = '';\n";
 
-TlsStandIn::Reply drawingWidget(const QByteArray &path)
+StandIn::Reply drawingWidget(const StandIn::Request &request)
 {
+    const QByteArray &path = request.path;
     if (path.startsWith("/files/js/min/ebay_activeContent-min.js"))
         return {200, "text/javascript", ebayContent};
     if (path.startsWith("/cb?"))
@@ -73,14 +74,15 @@ TlsStandIn::Reply drawingWidget(const QByteArray &path)
 }
 
 // Answers every script, and runs nothing.
-TlsStandIn::Reply emptyWidget(const QByteArray &path)
+StandIn::Reply emptyWidget(const StandIn::Request &request)
 {
+    const QByteArray &path = request.path;
     if (path.startsWith("/files/js/min/ebay_activeContent-min.js"))
         return {200, "text/javascript", ebayContent};
     return {200, "text/javascript", {}};
 }
 
-TlsStandIn::Reply missingWidget(const QByteArray &)
+StandIn::Reply missingWidget(const StandIn::Request &)
 {
     return {404, "text/plain", "Not Found"};
 }
@@ -157,7 +159,7 @@ private:
     Scene sceneOfRow();
     QString standInHost(const QString &kind) const;
 
-    std::unique_ptr<TlsStandIn> m_drawing, m_empty, m_missing, m_refusedCertificate;
+    std::unique_ptr<StandIn> m_drawing, m_empty, m_missing, m_refusedCertificate;
     QString m_nobody;
     QTemporaryDir m_settings;
 };
@@ -166,10 +168,12 @@ void TestWidgetStates::initTestCase()
 {
     if (accepted.certificate.isNull() || refused.certificate.isNull())
         QSKIP("needs openssl to make throw-away certificates (the test command installs it)");
-    m_drawing = std::make_unique<TlsStandIn>(accepted, drawingWidget, ports.drawing);
-    m_empty = std::make_unique<TlsStandIn>(accepted, emptyWidget, ports.empty);
-    m_missing = std::make_unique<TlsStandIn>(accepted, missingWidget, ports.missing);
-    m_refusedCertificate = std::make_unique<TlsStandIn>(refused, drawingWidget, ports.refusedCertificate);
+    const QHostAddress loopbackAddress(QHostAddress::LocalHost);
+    m_drawing = std::make_unique<StandIn>(drawingWidget, StandIn::Options{loopbackAddress, ports.drawing, &accepted});
+    m_empty = std::make_unique<StandIn>(emptyWidget, StandIn::Options{loopbackAddress, ports.empty, &accepted});
+    m_missing = std::make_unique<StandIn>(missingWidget, StandIn::Options{loopbackAddress, ports.missing, &accepted});
+    m_refusedCertificate = std::make_unique<StandIn>(drawingWidget,
+                                                     StandIn::Options{loopbackAddress, ports.refusedCertificate, &refused});
     m_nobody = loopback(ports.nobody);
 }
 
@@ -296,7 +300,7 @@ void TestWidgetStates::theUsersBrowserSeesTheSameStates()
     // that its protections of the local network treat them as it would the
     // real ones; it accepts only the serving stand-ins' certificate.
     QStringList publicAddresses;
-    for (const TlsStandIn *standIn : {m_drawing.get(), m_empty.get(), m_missing.get(), m_refusedCertificate.get()})
+    for (const StandIn *standIn : {m_drawing.get(), m_empty.get(), m_missing.get(), m_refusedCertificate.get()})
         publicAddresses << standIn->host() + QLatin1String("=public");
     publicAddresses << m_nobody + QLatin1String("=public");
     QTemporaryDir profile;

@@ -30,68 +30,6 @@ bool portTaken(quint16 port)
     return !QTcpSocket().bind(QHostAddress::LocalHost, port);
 }
 
-struct PageServer::Private
-{
-    QTcpServer server;
-    QByteArray received;
-    QList<QByteArray> lines;
-};
-
-PageServer::PageServer(const QByteArray &page, const QByteArray &extraHeaders)
-    : d(new Private)
-{
-    if (!d->server.listen(QHostAddress::LocalHost))
-        qFatal("the page server cannot listen");
-    QObject::connect(&d->server, &QTcpServer::newConnection, &d->server, [this, page, extraHeaders] {
-        while (QTcpSocket *socket = d->server.nextPendingConnection()) {
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, page, extraHeaders] {
-                const QByteArray request = socket->readAll();
-                d->received += request;
-                d->lines.append(request.left(request.indexOf('\r')));
-                socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n" + extraHeaders
-                              + "Content-Length: " + QByteArray::number(page.size()) + "\r\n\r\n" + page);
-                socket->disconnectFromHost();
-            });
-        }
-    });
-}
-
-PageServer::~PageServer()
-{
-    delete d;
-}
-
-quint16 PageServer::port() const
-{
-    return d->server.serverPort();
-}
-
-void PageServer::awaitEarlierRequests()
-{
-    const QByteArray marker = "GET /quendly-test-marker HTTP/1.1";
-    const QByteArray request = marker + "\r\nHost: 127.0.0.1\r\n\r\n";
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port());
-    if (!socket.waitForConnected(5000))
-        qFatal("the page server does not take connections");
-    socket.write(request);
-    socket.flush();
-    if (!QTest::qWaitFor([this, &marker] { return d->lines.contains(marker); }, 10000))
-        qFatal("the page server did not read a request sent to it");
-    d->lines.removeOne(marker);
-    d->received.replace(request, QByteArray());
-}
-
-QList<QByteArray> PageServer::requestLines() const
-{
-    return d->lines;
-}
-
-QByteArray PageServer::received() const
-{
-    return d->received;
-}
-
 QVariant runScript(QWebEnginePage *page, const QString &script, int timeoutMs)
 {
     QVariant result;

@@ -22,27 +22,6 @@ quint16 freePort();
 // Whether something listens on a loopback port.
 bool portTaken(quint16 port);
 
-// A web server on a loopback port that answers every request with one page
-// and records each request's first line.
-class PageServer
-{
-public:
-    explicit PageServer(const QByteArray &page, const QByteArray &extraHeaders = {});
-    ~PageServer();
-
-    quint16 port() const;
-    // Sends a request of its own and waits until it has been read: whatever
-    // reached the server before it has been read by then too. Its own
-    // request is left out of what the server records.
-    void awaitEarlierRequests();
-    QList<QByteArray> requestLines() const;
-    QByteArray received() const;
-
-private:
-    struct Private;
-    Private *d;
-};
-
 // Runs script in a page's main world and returns its value. A script that
 // has not answered after `timeoutMs` ends the run, naming the script.
 QVariant runScript(QWebEnginePage *page, const QString &script, int timeoutMs = 10000);
