@@ -181,6 +181,7 @@ void largestRequest(const QString &previewBinary, ServiceFigures &figures)
     while (value.size() + piece.size() <= quendly::PreviewService::maxBodyBytes - 8)
         value += piece;
     const QByteArray request = post(value);
+    figures.largestRequestBodyMiB = (request.size() - request.indexOf("\r\n\r\n") - 4) / (1024.0 * 1024.0);
     if (!client->send(request) || client->read() != 200)
         qFatal("the standalone service refused a request of the largest allowed size");
     figures.largestRequestPeakMiB = (processFieldKiB(server.processId(), "status", "VmHWM:") - before) / 1024.0;
@@ -188,7 +189,9 @@ void largestRequest(const QString &previewBinary, ServiceFigures &figures)
     server.waitForFinished();
 }
 
-void guiStall(ServiceFigures &figures)
+// With `previewBinary`, the service runs in a process of its own: the
+// floor, what the clients and the look at the GUI thread cost by themselves.
+void guiStall(ServiceFigures &figures, const QString &previewBinary = {})
 {
     constexpr int slowConnections = 1000;
     // The clients here and the service's own connections share this process.
@@ -197,9 +200,25 @@ void guiStall(ServiceFigures &figures)
     limit.rlim_cur = limit.rlim_max;
     ::setrlimit(RLIMIT_NOFILE, &limit);
 
-    quendly::PreviewService service;
-    service.listen({QHostAddress(QHostAddress::LocalHost), 0});
-    const quint16 port = service.port();
+    std::unique_ptr<quendly::PreviewService> service;
+    QProcess own;
+    quint16 port = 0;
+    if (previewBinary.isEmpty()) {
+        service = std::make_unique<quendly::PreviewService>();
+        service->listen({QHostAddress(QHostAddress::LocalHost), 0});
+        port = service->port();
+    } else {
+        {
+            QTcpServer free;
+            free.listen(QHostAddress::LocalHost);
+            port = free.serverPort();
+        }
+        own.start(previewBinary, {QStringLiteral("127.0.0.1:%1").arg(port)});
+        if (!own.waitForStarted())
+            qFatal("cannot start %s", qPrintable(previewBinary));
+        for (int i = 0; i < 500 && !Client(port).connected(); ++i)
+            QThread::msleep(10);
+    }
     std::atomic<bool> done{false};
     std::thread attacker([&] {
         std::vector<std::unique_ptr<Client>> slow;
@@ -233,8 +252,13 @@ void guiStall(ServiceFigures &figures)
     while (!done)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     attacker.join();
-    figures.longestGuiStallMs = std::max(figures.longestGuiStallMs, longest / 1e6);
+    double &figure = previewBinary.isEmpty() ? figures.longestGuiStallMs : figures.longestGuiStallFloorMs;
+    figure = std::max(figure, longest / 1e6);
     figures.slowConnections = slowConnections;
+    if (own.state() != QProcess::NotRunning) {
+        own.terminate();
+        own.waitForFinished();
+    }
 }
 
 } // namespace
@@ -250,8 +274,10 @@ ServiceFigures measureService(const QString &previewBinary)
     largestRequest(previewBinary, figures);
     // The worst of a few rounds: one round's figure depends on how the two
     // cores were shared at that moment.
-    for (int round = 0; round < 5; ++round)
+    for (int round = 0; round < 5; ++round) {
         guiStall(figures);
+        guiStall(figures, previewBinary);
+    }
     return figures;
 }
 

@@ -14,10 +14,15 @@ struct ServiceFigures
     // The standalone service's peak resident memory while it answers one
     // request of the largest allowed body, above what it held before.
     double largestRequestPeakMiB = 0;
+    // That request's body, which the service must hold at least once.
+    double largestRequestBodyMiB = 0;
     // The longest the GUI thread went without running its event loop while
     // the in-process service took 1,000 slow connections and a 1 MiB request;
     // the worst of five rounds.
     double longestGuiStallMs = 0;
+    // Its floor: the same clients and the same look at the GUI thread, with
+    // the service in a process of its own.
+    double longestGuiStallFloorMs = 0;
     int slowConnections = 0;
 };
 
