@@ -196,6 +196,7 @@ private slots:
     void hostilePreviewCannotReachTheBuilder();
     void previewLinksGoToTheBrowserOnlyWhenClicked();
     void onlyWebAddressesThatWerePressedLeave();
+    void formsThatPostStayInThePreview();
     void hungOrKilledPreviewLeavesTheBuilderWorking();
     void aPreviewThatTakesAllMemoryIsEnded();
     void builderPageGoesNowhere_data();
@@ -357,6 +358,38 @@ void TestContainment::onlyWebAddressesThatWerePressedLeave()
     QTRY_VERIFY(wasKept("/after-frame-click"));
     QCOMPARE(afterAnOrdinaryPress(),
              (QList<QUrl>{QUrl(QStringLiteral("http://127.0.0.1:9/frame-ordinary")), ordinary}));
+    VERIFY_INTACT(program);
+}
+
+void TestContainment::formsThatPostStayInThePreview()
+{
+    UrlCatcher desktop;
+    Builder program;
+    PreviewWindow *window = program.shownPreview(QStringLiteral(
+        "<form method='post' action='http://127.0.0.1:9/posted'><input name='q' value='ring'>"
+        "<input type='submit' id='post' value='post'></form>"
+        "<form method='get' action='http://127.0.0.1:9/got'><input name='q' value='ring'>"
+        "<input type='submit' id='get' value='get'>"
+        "<button id='override' formmethod='post'>post after all</button></form>"));
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QWebEngineView *view = window->view();
+    QSignalSpy notices(window, &PreviewWindow::noticeShown);
+    const QString line = QStringLiteral("This form sends data, which a preview cannot hand on: use it from \"Open in "
+                                        "your browser\".");
+
+    // What it would send would not reach the browser: the window says so,
+    // and the browser gets nothing, not even the bare address.
+    for (const char *id : {"post", "override"}) {
+        notices.clear();
+        clickIn(view, QLatin1String(id));
+        QTRY_COMPARE(notices.size(), 1);
+        QCOMPARE(notices.first().first().toString(), line);
+        QCOMPARE(desktop.urls, QList<QUrl>());
+    }
+    // A form sent by GET carries what it sends in its address, as before.
+    clickIn(view, QStringLiteral("get"));
+    QTRY_COMPARE(desktop.urls, QList<QUrl>{QUrl(QStringLiteral("http://127.0.0.1:9/got?q=ring"))});
     VERIFY_INTACT(program);
 }
 

@@ -13,7 +13,8 @@ namespace {
 // (a key press), "report KIND URL at X,Y" or "report KIND URL key" (the
 // page's word; KIND link, form or none), "offer URL" or "offer-form URL"
 // (the engine's), "late" (the last press is no longer recent). Answers the
-// addresses followed and kept, in order.
+// addresses followed and kept, in order; a posting form pressed counts as
+// kept, after a "posted " mark.
 QPair<QStringList, QStringList> judge(const QStringList &steps)
 {
     PressJudge judge;
@@ -24,6 +25,8 @@ QPair<QStringList, QStringList> judge(const QStringList &steps)
             followed.append(verdict.follow.toString());
         for (const QUrl &url : verdict.kept)
             kept.append(url.toString());
+        if (!verdict.posted.isEmpty())
+            kept.append(QLatin1String("posted ") + verdict.posted.toString());
     };
     const auto point = [](const QString &text) {
         const QStringList xy = text.split(QLatin1Char(','));
@@ -38,9 +41,10 @@ QPair<QStringList, QStringList> judge(const QStringList &steps)
             recent = true;
             take(judge.pressed({true, {}}));
         } else if (word[0] == QLatin1String("report")) {
-            const auto kind = word[1] == QLatin1String("link")   ? PressJudge::Pressed::Link
-                              : word[1] == QLatin1String("form") ? PressJudge::Pressed::Form
-                                                                 : PressJudge::Pressed::Nothing;
+            const auto kind = word[1] == QLatin1String("link")        ? PressJudge::Pressed::Link
+                              : word[1] == QLatin1String("form")      ? PressJudge::Pressed::Form
+                              : word[1] == QLatin1String("post-form") ? PressJudge::Pressed::PostForm
+                                                                      : PressJudge::Pressed::Nothing;
             const PressJudge::Press press = word.value(3) == QLatin1String("key")
                                                 ? PressJudge::Press{true, {}}
                                                 : PressJudge::Press{false, point(word.value(4))};
@@ -106,6 +110,12 @@ void TestPressJudge::onlyThePressedAddressLeaves_data()
     QTest::newRow("a form, its fields in the query")
         << QStringList{"press 1,1", "report form " + x + " at 1,1", "offer-form " + x + "?q=ring"}
         << QStringList{x + "?q=ring"} << QStringList();
+    QTest::newRow("a posting form stays, said to be pressed")
+        << QStringList{"press 1,1", "report post-form " + x + " at 1,1", "offer-form " + x} << QStringList()
+        << QStringList{"posted " + x};
+    QTest::newRow("a posting form offered before the report")
+        << QStringList{"press 1,1", "offer-form " + x, "report post-form " + x + " at 1,1", "offer-form " + x}
+        << QStringList() << QStringList{"posted " + x, x};
     QTest::newRow("a link to a form's address is not the form")
         << QStringList{"press 1,1", "report form " + x + " at 1,1", "offer " + x} << QStringList()
         << QStringList{x};

@@ -26,6 +26,7 @@ bool PressJudge::leadsTo(const QUrl &url, bool form) const
     case Pressed::Link:
         return !form && url == m_target;
     case Pressed::Form:
+    case Pressed::PostForm:
         return form && place(url) == place(m_target);
     case Pressed::Nothing:
         break;
@@ -55,13 +56,13 @@ PressJudge::Verdict PressJudge::reported(Pressed kind, const QUrl &destination, 
     m_pressed = kind;
     m_target = destination;
     for (const Offer &offer : std::exchange(m_offered, {})) {
-        if (verdict.follow.isEmpty() && leadsTo(offer.url, offer.form))
-            verdict.follow = offer.url;
+        if (verdict.follow.isEmpty() && verdict.posted.isEmpty() && leadsTo(offer.url, offer.form))
+            (m_pressed == Pressed::PostForm ? verdict.posted : verdict.follow) = offer.url;
         else
             verdict.kept.append(offer.url);
     }
     // One address for each press.
-    if (!verdict.follow.isEmpty())
+    if (!verdict.follow.isEmpty() || !verdict.posted.isEmpty())
         m_pressMade = false;
     return verdict;
 }
@@ -73,7 +74,7 @@ PressJudge::Verdict PressJudge::offered(const QUrl &url, bool form, bool recent)
         verdict.kept.append(url);
     } else if (m_targetKnown) {
         if (leadsTo(url, form)) {
-            verdict.follow = url;
+            (m_pressed == Pressed::PostForm ? verdict.posted : verdict.follow) = url;
             m_pressMade = false;
         } else {
             verdict.kept.append(url);

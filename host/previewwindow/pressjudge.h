@@ -33,14 +33,18 @@ public:
         bool key = false;
         QPointF screen;
     };
-    enum class Pressed { Nothing, Link, Form };
+    // A form that posts sends data the browser would not get: it is never
+    // handed on, but said to be the one pressed.
+    enum class Pressed { Nothing, Link, Form, PostForm };
 
     // What became of offered addresses: the one to hand to the browser, if
-    // any, and those that stay in the preview.
+    // any, those that stay in the preview, and a posting form that was
+    // pressed, which stays too.
     struct Verdict
     {
         QUrl follow;
         QList<QUrl> kept;
+        QUrl posted;
     };
 
     // A click or key press begins; what the last one was on no longer counts.

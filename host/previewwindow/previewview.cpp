@@ -44,6 +44,8 @@ void PreviewView::carryOut(const PressJudge::Verdict &verdict)
     }
     if (!verdict.follow.isEmpty())
         openInBrowser(verdict.follow);
+    if (!verdict.posted.isEmpty())
+        emit postingFormKept(verdict.posted);
 }
 
 void PreviewView::offerLink(const QUrl &url, bool form)

@@ -35,6 +35,9 @@ signals:
     // The page went for `url`, which its user did not press: it stays in
     // the preview and goes nowhere.
     void linkKept(const QUrl &url);
+    // The user pressed a form that posts to `url`: what it sends would not
+    // reach the browser, so it stays in the preview.
+    void postingFormKept(const QUrl &url);
 
 protected:
     void childEvent(QChildEvent *event) override;

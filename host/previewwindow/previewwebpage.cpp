@@ -102,9 +102,10 @@ void PreviewWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, con
         }
         const QUrl destination(pressed.value(QLatin1String("url")).toString());
         const QJsonObject press = pressed.value(QLatin1String("press")).toObject();
-        m_view->notePress(kind == QLatin1String("link")   ? PressJudge::Pressed::Link
-                          : kind == QLatin1String("form") ? PressJudge::Pressed::Form
-                                                          : PressJudge::Pressed::Nothing,
+        m_view->notePress(kind == QLatin1String("link")        ? PressJudge::Pressed::Link
+                          : kind == QLatin1String("form")      ? PressJudge::Pressed::Form
+                          : kind == QLatin1String("post-form") ? PressJudge::Pressed::PostForm
+                                                               : PressJudge::Pressed::Nothing,
                           destination,
                           {press.value(QLatin1String("key")).toBool(),
                            QPointF(press.value(QLatin1String("x")).toDouble(), press.value(QLatin1String("y")).toDouble())});

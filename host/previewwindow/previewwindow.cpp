@@ -132,6 +132,10 @@ PreviewWindow::PreviewWindow(const QStringList &widgetHosts, QWidget *parent)
     // A service that cannot be reached gets the engine's error page, which
     // says nothing of the preview: the window says it in one line instead.
     // A service that answers with an error status shows its own page.
+    // The browser would get the form's address without what it sends.
+    connect(m_view, &PreviewView::postingFormKept, this, [this] {
+        showNotice(tr("This form sends data, which a preview cannot hand on: use it from \"Open in your browser\"."));
+    });
     connect(m_view->page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &loading) {
         const auto domain = loading.errorDomain();
         if (loading.status() != QWebEngineLoadingInfo::LoadFailedStatus || loading.url() != m_document

@@ -1,6 +1,7 @@
 // Tells the host, for each press the user makes in this frame, where the
 // pressed element would take them: a link's address, or the address a
-// submit button's form would be sent to; and which press it was, by where
+// submit button's form would be sent to, and whether it posts; and which
+// press it was, by where
 // on the screen the mouse was (the host has the same point from the same
 // event) or that it was made with a key. Only the user's own presses count
 // (a page's script cannot make a trusted one), and the word goes out on the
@@ -16,8 +17,11 @@
         if (link)
             return {kind: "link", url: String(link.href)};
         var button = element.closest("button, input[type=submit], input[type=image]");
-        if (button && button.form && (button.tagName !== "BUTTON" || button.type === "submit"))
-            return {kind: "form", url: String(button.hasAttribute("formaction") ? button.formAction : button.form.action)};
+        if (button && button.form && (button.tagName !== "BUTTON" || button.type === "submit")) {
+            var method = button.hasAttribute("formmethod") ? button.formMethod : button.form.method;
+            return {kind: String(method).toLowerCase() === "post" ? "post-form" : "form",
+                    url: String(button.hasAttribute("formaction") ? button.formAction : button.form.action)};
+        }
         return {kind: "none"};
     }
     function report(event) {
