@@ -390,6 +390,9 @@ void TestContainment::formsThatPostStayInThePreview()
     // A form sent by GET carries what it sends in its address, as before.
     clickIn(view, QStringLiteral("get"));
     QTRY_COMPARE(desktop.urls, QList<QUrl>{QUrl(QStringLiteral("http://127.0.0.1:9/got?q=ring"))});
+    // A store of forms alone has no widgets, and the window says so once
+    // the page has looked.
+    QTRY_COMPARE_WITH_TIMEOUT(window->summary(), QStringLiteral("This store has no widgets."), 20000);
     VERIFY_INTACT(program);
 }
 

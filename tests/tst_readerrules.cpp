@@ -230,6 +230,7 @@ void TestReaderRules::aRunHoldsItsOffset()
 void TestReaderRules::theWindowSaysWhatEachWidgetShows_data()
 {
     QTest::addColumn<QJsonArray>("widgets");
+    QTest::addColumn<bool>("done");
     QTest::addColumn<bool>("plainLinks");
     QTest::addColumn<QString>("line");
     QTest::addColumn<bool>("missing");
@@ -237,34 +238,40 @@ void TestReaderRules::theWindowSaysWhatEachWidgetShows_data()
         return QJsonObject{{QStringLiteral("widget"), QLatin1String(widget)},
                            {QStringLiteral("state"), QLatin1String(state)}};
     };
-    QTest::newRow("all shown") << QJsonArray{w("ebay", "shown"), w("amazon-US", "shown")} << false
-                               << "eBay: shown · Amazon (US): shown" << false;
+    QTest::newRow("all shown") << QJsonArray{w("ebay", "shown"), w("amazon-US", "shown")} << true << false
+                               << "eBay: shown. Amazon (US): shown." << false;
     QTest::newRow("one empty, plain links on")
-        << QJsonArray{w("ebay", "unreachable"), w("amazon-CA", "empty")} << true
-        << "eBay: its host cannot be reached; the visitor sees the plain links · Amazon (CA): the service "
-           "answered but showed nothing; the visitor sees the plain links"
+        << QJsonArray{w("ebay", "unreachable"), w("amazon-CA", "empty")} << true << true
+        << "eBay: its host cannot be reached; the visitor sees the plain links. Amazon (CA): the service "
+           "answered but showed nothing; the visitor sees the plain links."
         << true;
-    QTest::newRow("a certificate refused, links off") << QJsonArray{w("amazon-GB", "certificate")} << false
-                                                      << "Amazon (GB): its host's certificate was refused" << true;
+    QTest::newRow("a certificate refused, links off") << QJsonArray{w("amazon-GB", "certificate")} << false << false
+                                                      << "Amazon (GB): its host's certificate was refused." << true;
     QTest::newRow("the page's own words and unknown widgets are left out")
         << QJsonArray{w("ebay", "refused"), w("amazon-XX", "shown"), w("evil", "shown"), w("ebay", "<b>hi</b>")}
-        << false << "eBay: the service answered with an error" << true;
+        << true << false << "eBay: the service answered with an error." << true;
     QTest::newRow("no more lines than a store has widgets")
         << QJsonArray{w("ebay", "shown"), w("amazon-US", "shown"), w("amazon-GB", "shown"), w("amazon-DE", "shown"),
                       w("amazon-FR", "shown"), w("amazon-CA", "shown"), w("ebay", "empty")}
-        << false << "eBay: shown · Amazon (US): shown · Amazon (GB): shown · Amazon (DE): shown · Amazon (FR): shown"
-                    " · Amazon (CA): shown"
+        << true << false
+        << "eBay: shown. Amazon (US): shown. Amazon (GB): shown. Amazon (DE): shown. Amazon (FR): shown."
+           " Amazon (CA): shown."
         << false;
-    QTest::newRow("nothing found yet") << QJsonArray{} << false << QString() << false;
+    QTest::newRow("nothing found yet") << QJsonArray{} << false << false << QString() << false;
+    QTest::newRow("a store with no widgets") << QJsonArray{} << true << false << "This store has no widgets." << false;
+    QTest::newRow("only widgets no store has")
+        << QJsonArray{w("evil", "shown")} << true << false << "This store has no widgets." << false;
 }
 
 void TestReaderRules::theWindowSaysWhatEachWidgetShows()
 {
     QFETCH(QJsonArray, widgets);
+    QFETCH(bool, done);
     QFETCH(bool, plainLinks);
     QFETCH(QString, line);
     QFETCH(bool, missing);
-    const WidgetSummary summary = summariseWidgetStates(QJsonObject{{QStringLiteral("widgets"), widgets}}, plainLinks);
+    const WidgetSummary summary = summariseWidgetStates(
+        QJsonObject{{QStringLiteral("widgets"), widgets}, {QStringLiteral("done"), done}}, plainLinks);
     QCOMPARE(summary.line, line);
     QCOMPARE(summary.missing, missing);
 }

@@ -209,19 +209,19 @@ void TestWidgetStates::eachWidgetSaysWhatAVisitorSees_data()
     QTest::addColumn<QStringList>("browserBoxes");
     const QStringList none;
     QTest::newRow("shown, drew nothing") << "ebayamazon" << "US" << "usamzcat" << "Books" << "draws" << "empty"
-                                         << "eBay: shown · Amazon (US): the service answered but showed nothing"
+                                         << "eBay: shown. Amazon (US): the service answered but showed nothing."
                                          << QStringList{"empty"} << QStringList{"empty"};
     QTest::newRow("error status, unreachable")
         << "amazonebay" << "GB" << "ukamzcat" << "ForeignBooks" << "nobody" << "404"
-        << "Amazon (GB): the service answered with an error · eBay: its host cannot be reached"
+        << "Amazon (GB): the service answered with an error. eBay: its host cannot be reached."
         << QStringList{"refused", "unreachable"} << QStringList{"refused", "unreachable"};
     QTest::newRow("certificate refused") << "ebay" << "US" << "usamzcat" << "Books" << "certificate" << "draws"
-                                         << "eBay: its host's certificate was refused" << QStringList{"certificate"}
+                                         << "eBay: its host's certificate was refused." << QStringList{"certificate"}
                                          << QStringList{"unreachable"};
     QTest::newRow("frame shown") << "amazon" << "CA" << "caamzcat" << "dvd-ca" << "draws" << "draws"
-                                 << "Amazon (CA): shown" << none << none;
+                                 << "Amazon (CA): shown." << none << none;
     QTest::newRow("frame certificate refused") << "amazon" << "CA" << "caamzcat" << "dvd-ca" << "draws"
-                                               << "certificate" << "Amazon (CA): its host's certificate was refused"
+                                               << "certificate" << "Amazon (CA): its host's certificate was refused."
                                                << QStringList{"certificate"} << QStringList{"unreachable"};
 }
 
@@ -424,7 +424,7 @@ void TestWidgetStates::plainLinksStandInWhereAWidgetShowsNothing()
                              " generatecode(); document.myform.PB.click();"));
     QTRY_VERIFY2(program.previewWindows().size() == 1, qPrintable(alerts.join(QLatin1Char(' ')) + builder->notice()));
     PreviewWindow *window = program.previewWindows().first();
-    const QString nothing = QStringLiteral("eBay: shown \u00b7 Amazon (US): the service answered but showed nothing");
+    const QString nothing = QStringLiteral("eBay: shown. Amazon (US): the service answered but showed nothing.");
     QTRY_COMPARE_WITH_TIMEOUT(window->summary(), nothing, 30000);
     QPushButton *add = buttonNamed(window, QStringLiteral("Add plain links"));
     QVERIFY(add);
@@ -441,7 +441,10 @@ void TestWidgetStates::plainLinksStandInWhereAWidgetShowsNothing()
                 .toBool());
     // The preview is made again with them: the links are not taken for the
     // widget's drawing, and the visitor is said to have them.
-    QTRY_COMPARE_WITH_TIMEOUT(window->summary(), nothing + QStringLiteral("; the visitor sees the plain links"), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->summary(),
+                              QStringLiteral("eBay: shown. Amazon (US): the service answered but showed nothing; the "
+                                             "visitor sees the plain links."),
+                              30000);
     QVERIFY(!add->isVisible());
     const QVariantList links = runScript(window->view()->page(), QStringLiteral(
         "Array.from(document.querySelectorAll('[data-store-links] a')).map(function (a) { return a.href; })")).toList();

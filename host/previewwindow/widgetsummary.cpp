@@ -53,9 +53,13 @@ WidgetSummary summariseWidgetStates(const QJsonObject &found, bool plainLinks)
         const bool shown = entry[QLatin1String("state")].toString() == QLatin1String("shown");
         summary.missing = summary.missing || !shown;
         parts.append(name + QLatin1String(": ") + PreviewWindow::tr(state)
-                     + (plainLinks && !shown ? PreviewWindow::tr("; the visitor sees the plain links") : QString()));
+                     + (plainLinks && !shown ? PreviewWindow::tr("; the visitor sees the plain links") : QString())
+                     + QLatin1Char('.'));
     }
-    summary.line = parts.join(QStringLiteral(" · "));
+    // A sentence a widget, which a screen reader reads as such.
+    summary.line = parts.join(QLatin1Char(' '));
+    if (parts.isEmpty() && found.value(QLatin1String("done")).toBool())
+        summary.line = PreviewWindow::tr("This store has no widgets.");
     return summary;
 }
 
