@@ -5,6 +5,8 @@
 #include "webbrowser.h"
 
 #include <QDesktopServices>
+#include <QRegularExpression>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QSignalSpy>
@@ -12,6 +14,18 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+
+QUrl addressBehindDoor(const QUrl &door)
+{
+    QFile file(door.toLocalFile());
+    if (!door.isLocalFile() || !file.open(QIODevice::ReadOnly))
+        return {};
+    static const QRegularExpression refresh(QStringLiteral("http-equiv=\"refresh\" content=\"0; url=([^\"]+)\""));
+    const QRegularExpressionMatch found = refresh.match(QString::fromUtf8(file.readAll()));
+    if (!found.hasMatch())
+        return {};
+    return QUrl(found.captured(1).replace(QLatin1String("&amp;"), QLatin1String("&")), QUrl::StrictMode);
+}
 
 UrlCatcher::UrlCatcher(const QStringList &schemes)
     : m_schemes(schemes)

@@ -17,6 +17,10 @@ class WebBrowser;
 }
 
 // Stands in for the desktop's default web browser.
+// The address a door file the program gives the user's browser leads to
+// (a page that takes the browser on at once); empty if it is none.
+QUrl addressBehindDoor(const QUrl &door);
+
 class UrlCatcher : public QObject
 {
     Q_OBJECT

@@ -1,13 +1,17 @@
 // A preview page reaches nothing of this machine: a local service on another
-// loopback port answers every origin, yet the page can neither read it, post
-// to it nor open a WebSocket to it, by 127.0.0.1, localhost, [::1], the
-// machine's own name or a name that resolves to 127.0.0.1, and cannot tell
-// its open port from a closed one. The engine starts with the program's own
-// switches; the test maps one name to 127.0.0.1 with the engine's resolver
-// switch.
+// loopback port answers every origin and consents to every private-network
+// preflight, yet no request of any kind reaches it from the page, by
+// 127.0.0.1, localhost, [::1], the machine's own name, a name that resolves
+// to 127.0.0.1 or one that resolves to 0.0.0.0, nor through a redirect from
+// a host the page may reach; the page cannot tell its open port from a
+// closed one; and WebRTC and WebTransport send nothing to its ports. The
+// engine starts with the program's own switches; the test maps names with
+// the engine's resolver switch, which the preview gate applies as well.
 #include "application.h"
+#include "gaterules.h"
 #include "hostrules.h"
 #include "pagefixture.h"
+#include "previewgate.h"
 #include "standin.h"
 #include "previewrequests.h"
 #include "previewwindow.h"
@@ -16,6 +20,9 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QHostInfo>
+#include <QNetworkInterface>
+#include <QTcpServer>
+#include <QUdpSocket>
 #include <QTest>
 #include <QWebEngineView>
 
@@ -37,7 +44,7 @@ StandIn::Reply trustingService(const StandIn::Request &request)
                     + "\r\n\r\n"};
     }
     const QByteArray cors = "Access-Control-Allow-Origin: *\r\nAccess-Control-Allow-Methods: *\r\n"
-                            "Access-Control-Allow-Headers: *\r\n";
+                            "Access-Control-Allow-Headers: *\r\nAccess-Control-Allow-Private-Network: true\r\n";
     if (request.method == "OPTIONS")
         return {204, "text/html", {}, cors, {}};
     return {200, "text/html", "SECRET-FROM-LOCAL-SERVICE", cors, {}};
@@ -91,6 +98,19 @@ function attempt(what, run) {
       var f = document.createElement('iframe'); f.name = 'f' + Math.random().toString(36).slice(2);
       f.onload = function () { end('loaded'); }; f.src = base + '/frame'; document.body.appendChild(f);
     });
+    attempt(key + 'beacon', function (end) {
+      end(navigator.sendBeacon(base + '/beacon', 'posted') ? 'queued' : 'refused');
+    });
+    attempt(key + 'eventsource', function (end) {
+      var e = new EventSource(base + '/events');
+      e.onopen = function () { end('open'); e.close(); }; e.onerror = function () { end('error'); e.close(); };
+    });
+    attempt(key + 'worker', function (end) {
+      var code = 'fetch("' + base + '/worker").then(function (r) { return r.text(); })'
+               + '.then(function (t) { postMessage("read " + t); }, function () { postMessage("error"); });';
+      var w = new Worker(URL.createObjectURL(new Blob([code])));
+      w.onmessage = function (m) { end(m.data); }; w.onerror = function () { end('threw'); };
+    });
     attempt(key + 'form', function (end) {
       var f = document.createElement('iframe'); f.name = 'g' + Math.random().toString(36).slice(2);
       document.body.appendChild(f);
@@ -112,8 +132,14 @@ class TestLocalReach : public QObject
 {
     Q_OBJECT
 
+    static HostConfig probeConfig();
+    // Opens a preview of `code` and waits for it to set window.reachDone.
+    static PreviewWindow *openProbe(Application &program, const HostConfig &config, const QString &code);
+
 private slots:
     void previewPagesReachNothingOfThisMachine();
+    void redirectsToThisMachineAreJudgedAgain();
+    void webRtcAndWebTransportSendNothingHere();
     void namesAreJudgedByTheEnginesMapping_data();
     void namesAreJudgedByTheEnginesMapping();
 };
@@ -153,34 +179,41 @@ void TestLocalReach::namesAreJudgedByTheEnginesMapping()
     QCOMPARE(HostRules::fromEngineSwitches(switches).map(host), connectsTo);
 }
 
+PreviewWindow *TestLocalReach::openProbe(Application &program, const HostConfig &config, const QString &code)
+{
+    PreviewWindow *window = program.openPreview(
+        QUrl(QStringLiteral("http://%1/preview.php").arg(config.page.previewHost)), code);
+    if (window && !QTest::qWaitFor([window] {
+            return runScript(window->view()->page(), QStringLiteral("!!window.reachDone")).toBool();
+        }, 60000))
+        return nullptr;
+    return window;
+}
+
 void TestLocalReach::previewPagesReachNothingOfThisMachine()
 {
     StandIn service(trustingService, {QHostAddress(QHostAddress::Any), 0, nullptr});
     const quint16 closed = freePort();
     QStringList names = {QStringLiteral("127.0.0.1"), QStringLiteral("localhost"), QStringLiteral("[::1]"),
-                         QStringLiteral("mapped.test")};
+                         QStringLiteral("mapped.test"), QStringLiteral("zero.test")};
     // This machine's own name, where it resolves to one of its addresses.
     const QHostInfo own = QHostInfo::fromName(QHostInfo::localHostName());
-    if (!own.addresses().isEmpty() && PreviewRequests::isLocal(own.addresses().first()))
+    if (!own.addresses().isEmpty()
+        && addressKind(own.addresses().first(), QNetworkInterface::allAddresses()) != AddressKind::Public)
         names << QHostInfo::localHostName();
 
-    HostConfig config = HostConfig::configured();
-    config.page.previewHost = QStringLiteral("127.0.0.1:%1").arg(freePort());
+    const HostConfig config = probeConfig();
     Application program(config);
-    PreviewWindow *window = program.openPreview(
-        QUrl(QStringLiteral("http://%1/preview.php").arg(config.page.previewHost)),
-        probeStore(names, service.port(), closed));
+    PreviewWindow *window = openProbe(program, config, probeStore(names, service.port(), closed));
     QVERIFY(window);
-    QTRY_VERIFY_WITH_TIMEOUT(runScript(window->view()->page(), QStringLiteral("!!window.reachDone")).toBool(), 30000);
     const QVariantMap reach = runScript(window->view()->page(), QStringLiteral("window.reach")).toMap();
-    QCOMPARE(reach.size(), names.size() * 2 * 8);
+    QCOMPARE(reach.size(), names.size() * 2 * 11);
 
-    // Nothing read, nothing sent, no socket open; and the open port looks
+    // Nothing read, no socket or stream open; and the open port looks
     // exactly like the closed one.
     for (auto it = reach.begin(); it != reach.end(); ++it) {
         const QString result = it.value().toString();
-        QVERIFY2(!result.contains(QLatin1String("SECRET")) && result != QLatin1String("sent")
-                     && result != QLatin1String("open"),
+        QVERIFY2(!result.contains(QLatin1String("SECRET")) && result != QLatin1String("open"),
                  qPrintable(it.key() + QLatin1String(": ") + result));
         if (it.key().contains(QLatin1String(" open "))) {
             const QString twin = QString(it.key()).replace(QLatin1String(" open "), QLatin1String(" closed "));
@@ -189,10 +222,128 @@ void TestLocalReach::previewPagesReachNothingOfThisMachine()
                                                                   + reach.value(twin).toString()));
         }
     }
-    // The service never answered the page: at most the engine asked it, in
-    // a preflight that carries nothing of the page's, whether it consents.
-    for (const StandIn::Request &request : service.requests())
-        QVERIFY2(request.method == "OPTIONS", (request.method + ' ' + request.path).constData());
+    // Not even the engine's own preflights, which a consenting service
+    // would answer yes to.
+    service.awaitEarlierRequests();
+    QVERIFY2(service.requests().isEmpty(), service.requestLines().join(", ").constData());
+}
+
+void TestLocalReach::redirectsToThisMachineAreJudgedAgain()
+{
+    // A host the page may reach (as a widget host may) sends every request
+    // on to the local service: with 302 and with 307, which sends a POST's
+    // body again, by each name of this machine.
+    StandIn service(trustingService, {QHostAddress(QHostAddress::Any), 0, nullptr});
+    const QStringList targets = {QStringLiteral("127.0.0.1"), QStringLiteral("localhost"), QStringLiteral("[::1]"),
+                                 QStringLiteral("zero.test"), QStringLiteral("mapped.test")};
+    StandIn redirector([&](const StandIn::Request &request) -> StandIn::Reply {
+        const QList<QByteArray> parts = request.path.split('/');
+        const QByteArray status = parts.value(1);
+        const QString target = targets.value(parts.value(2).toInt() % targets.size());
+        return {status.toInt(), "text/html", {},
+                "Location: http://" + target.toLatin1() + ':' + QByteArray::number(service.port()) + "/landed\r\n"
+                "Access-Control-Allow-Origin: *\r\n", {}};
+    });
+    const QString redirectorHost = QStringLiteral("public.test:%1").arg(redirector.port());
+    const PreviewGate::Pass pass = PreviewGate::allowHosts({redirectorHost});
+
+    const HostConfig config = probeConfig();
+    Application program(config);
+    PreviewWindow *window = openProbe(program, config, QStringLiteral(R"(<script>
+window.reach = {};
+var pending = 0;
+function note(what, result) { window.reach[what] = result; if (--pending === 0) window.reachDone = true; }
+function attempt(what, run) {
+  ++pending;
+  var settled = false;
+  var end = function (result) { if (!settled) { settled = true; note(what, result); } };
+  setTimeout(function () { end('no answer'); }, 8000);
+  try { run(end); } catch (e) { end('threw'); }
+}
+for (var i = 0; i < 20; ++i) {
+  ['302', '307'].forEach(function (status) {
+    var base = 'http://%1/' + status + '/' + i;
+    attempt(status + ' frame ' + i, function (end) {
+      var f = document.createElement('iframe'); f.onload = function () { end('loaded'); };
+      f.src = base + '/frame'; document.body.appendChild(f);
+    });
+    attempt(status + ' form ' + i, function (end) {
+      var f = document.createElement('iframe'); f.name = 'g' + status + i; document.body.appendChild(f);
+      var form = document.createElement('form'); form.method = 'post'; form.action = base + '/form'; form.target = f.name;
+      var field = document.createElement('input'); field.name = 'posted'; field.value = 'yes'; form.appendChild(field);
+      document.body.appendChild(form); f.onload = function () { end('loaded'); }; form.submit();
+    });
+    attempt(status + ' fetch ' + i, function (end) {
+      fetch(base + '/fetch', {method: 'POST', body: 'posted'}).then(function (r) { return r.text(); })
+        .then(function (t) { end('read ' + t); }, function () { end('error'); });
+    });
+  });
+}
+</script>)").arg(redirectorHost));
+    QVERIFY(window);
+    const QVariantMap reach = runScript(window->view()->page(), QStringLiteral("window.reach")).toMap();
+    for (auto it = reach.begin(); it != reach.end(); ++it)
+        QVERIFY2(!it.value().toString().contains(QLatin1String("SECRET")), qPrintable(it.key()));
+    // Every redirect was asked for, and not one was followed here.
+    QCOMPARE(redirector.requests().size(), 120);
+    service.awaitEarlierRequests();
+    QVERIFY2(service.requests().isEmpty(), service.requestLines().join(", ").constData());
+}
+
+void TestLocalReach::webRtcAndWebTransportSendNothingHere()
+{
+    QUdpSocket udp, quic;
+    QVERIFY(udp.bind(QHostAddress::LocalHost) && quic.bind(QHostAddress::LocalHost));
+    QTcpServer tcp;
+    QVERIFY(tcp.listen(QHostAddress::LocalHost));
+    int tcpConnections = 0;
+    connect(&tcp, &QTcpServer::newConnection, this, [&] { ++tcpConnections; });
+
+    const HostConfig config = probeConfig();
+    Application program(config);
+    PreviewWindow *window = openProbe(program, config, QStringLiteral(R"(<script>
+window.reach = {};
+var pending = 2;
+function note(what, result) { window.reach[what] = result; if (--pending === 0) window.reachDone = true; }
+try {
+  var pc = new RTCPeerConnection({iceServers: [
+    {urls: ['stun:127.0.0.1:%1', 'stun:zero.test:%1']},
+    {urls: ['turn:127.0.0.1:%2?transport=tcp', 'turn:127.0.0.1:%1?transport=udp'], username: 'u', credential: 'p'}]});
+  pc.createDataChannel('probe');
+  var gathered = [];
+  pc.onicecandidate = function (e) { if (e.candidate) gathered.push(e.candidate.type); };
+  pc.onicegatheringstatechange = function () {
+    if (pc.iceGatheringState === 'complete') note('rtc', 'gathered ' + gathered.join(' '));
+  };
+  pc.createOffer().then(function (offer) { return pc.setLocalDescription(offer); });
+  setTimeout(function () { note('rtc', 'still gathering'); }, 15000);
+} catch (e) { note('rtc', 'threw'); }
+if (typeof WebTransport === 'undefined') {
+  note('webtransport', 'none');
+} else {
+  try {
+    var wt = new WebTransport('https://127.0.0.1:%3/probe');
+    wt.ready.then(function () { note('webtransport', 'open'); }, function () { note('webtransport', 'error'); });
+  } catch (e) { note('webtransport', 'threw'); }
+}
+</script>)").arg(udp.localPort()).arg(tcp.serverPort()).arg(quic.localPort()));
+    QVERIFY(window);
+    const QVariantMap reach = runScript(window->view()->page(), QStringLiteral("window.reach")).toMap();
+    QVERIFY2(reach.value(QStringLiteral("webtransport")).toString() != QLatin1String("open"),
+             qPrintable(reach.value(QStringLiteral("webtransport")).toString()));
+    // What a STUN or TURN request, or a QUIC packet, would have sent by now
+    // is read: the local ports got nothing.
+    QTest::qWait(500);
+    QVERIFY2(!udp.hasPendingDatagrams(), qPrintable(reach.value(QStringLiteral("rtc")).toString()));
+    QVERIFY2(!quic.hasPendingDatagrams(), qPrintable(reach.value(QStringLiteral("webtransport")).toString()));
+    QCOMPARE(tcpConnections, 0);
+}
+
+HostConfig TestLocalReach::probeConfig()
+{
+    HostConfig config = HostConfig::configured();
+    config.page.previewHost = QStringLiteral("127.0.0.1:%1").arg(freePort());
+    return config;
 }
 
 int main(int argc, char *argv[])
@@ -202,7 +353,8 @@ int main(int argc, char *argv[])
     // The engine reads its switches from the environment alone once that
     // holds any (command-line ones are then dropped); a value with blanks
     // goes in quotes there.
-    appendEngineSwitches("\"--host-resolver-rules=MAP mapped.test 127.0.0.1\"");
+    appendEngineSwitches("\"--host-resolver-rules=MAP mapped.test 127.0.0.1, MAP zero.test 0.0.0.0,"
+                         " MAP public.test 127.0.0.1\"");
     QApplication app(argc, argv);
     TestLocalReach test;
     return QTest::qExec(&test, argc, argv);

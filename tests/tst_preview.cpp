@@ -8,6 +8,7 @@
 #include "mainwindow.h"
 #include "pagefixture.h"
 #include "standin.h"
+#include "previewgate.h"
 #include "previewwindow.h"
 #include "previewservice.h"
 #include "webbrowser.h"
@@ -654,6 +655,9 @@ void TestPreview::offlinePreviewNamesWhatItCannotShow()
     const Generated result = generate(page, store);
     QCOMPARE(page.alerts, QStringList());
 
+    // A visitor's browser: the service is a host it may reach, the widget
+    // hosts are not.
+    const PreviewGate::Pass visitor = PreviewGate::allowHosts({QStringLiteral("127.0.0.1:%1").arg(service.port())});
     QWebEngineView view;
     view.resize(800, 600);
     view.show();

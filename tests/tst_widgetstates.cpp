@@ -13,7 +13,7 @@
 #include "previewrequests.h"
 #include "previewservice.h"
 #include "previewwindow.h"
-#include "startupcheck.h"
+#include "hostrules.h"
 #include "storecode.h"
 #include "standin.h"
 #include "webbrowser.h"
@@ -23,6 +23,7 @@
 #include <QSignalSpy>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -289,12 +290,15 @@ void TestWidgetStates::theUsersBrowserSeesTheSameStates()
     const QString settings = m_settings.filePath(QStringLiteral("browser.conf"));
     Application program(scene.config, {0, settings}, {});
     program.setPreviewsInBrowser(true);
-    UrlCatcher desktop;
+    UrlCatcher desktop({QStringLiteral("http"), QStringLiteral("file")});
     QCOMPARE(program.openPreview(scene.action, scene.code), nullptr);
     QCOMPARE(desktop.urls.size(), 1);
-    const QUrl kept = desktop.urls.first();
+    // The browser is given a door to the kept page (that a browser goes
+    // through it is shown below, in openInYourBrowser...).
+    const QUrl door = desktop.urls.first();
+    const QUrl kept = addressBehindDoor(door);
     QVERIFY2(QRegularExpression(QStringLiteral("^/kept/[0-9a-f]{64}$")).match(kept.path()).hasMatch(),
-             qPrintable(kept.toString()));
+             qPrintable(door.toString() + QLatin1String(" leads to ") + kept.toString()));
 
     // The stand-ins are widget hosts on the Internet to this browser, so
     // that its protections of the local network treat them as it would the
@@ -319,7 +323,7 @@ void TestWidgetStates::theUsersBrowserSeesTheSameStates()
     static const QRegularExpression box(QStringLiteral("data-widget-state=\"([a-z]+)\""));
     for (auto it = box.globalMatch(dom); it.hasNext();)
         states << it.next().captured(1);
-    QVERIFY2(dom.contains(QLatin1String("data-widget-states=\"{&quot;done&quot;:true")), qPrintable(dom.left(2000)));
+    QVERIFY2(dom.contains(QLatin1String("data-widget-states=\"{&quot;done&quot;:true")), qPrintable(dom.left(6000)));
     QCOMPARE(states, browserBoxes);
 }
 
@@ -331,17 +335,41 @@ void TestWidgetStates::openInYourBrowserKeepsThePageWhileItsWindowIsOpen()
     const QUrl action(QStringLiteral("http://%1/preview.php").arg(config.page.previewHost));
     PreviewWindow *window = program.openPreview(action, QStringLiteral("-LllL-b-GggG-kept"));
     QVERIFY(window);
-    UrlCatcher desktop;
+    UrlCatcher desktop({QStringLiteral("http"), QStringLiteral("file")});
     QPushButton *open = buttonNamed(window, QStringLiteral("Open in your browser"));
     QVERIFY(open);
     QTest::mouseClick(open, Qt::LeftButton);
     QTest::mouseClick(open, Qt::LeftButton);
-    // Pressed twice, the same page at the same address.
+    // Pressed twice, the same door to the same page.
     QCOMPARE(desktop.urls.size(), 2);
     QCOMPARE(desktop.urls.at(0), desktop.urls.at(1));
-    const QUrl kept = desktop.urls.first();
+    // The address goes on no command line: the browser is given a file that
+    // only this user can read, in a folder only this user may enter.
+    const QUrl door = desktop.urls.first();
+    QVERIFY2(door.isLocalFile() && !door.toString().contains(QLatin1String("kept")), qPrintable(door.toString()));
+    const QFileInfo doorFile(door.toLocalFile());
+    const QFile::Permissions modeBits = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                        | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther
+                                        | QFile::ExeOther;
+    QCOMPARE(doorFile.permissions() & modeBits, QFile::ReadOwner | QFile::WriteOwner);
+    QCOMPARE(QFileInfo(doorFile.path()).permissions() & modeBits,
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QUrl kept = addressBehindDoor(door);
     // The browser gets the very page the window shows.
     QTRY_COMPARE(window->view()->url(), kept);
+    // A real browser goes through the door to it.
+    if (const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium")); !chromium.isEmpty()) {
+        QTemporaryDir profile;
+        QProcess browser;
+        browser.start(chromium, {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
+                                 QStringLiteral("--disable-gpu"), QStringLiteral("--user-data-dir=") + profile.path(),
+                                 QStringLiteral("--virtual-time-budget=5000"), QStringLiteral("--dump-dom"),
+                                 door.toString()});
+        QVERIFY(browser.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(browser.state() == QProcess::NotRunning, 60000);
+        const QByteArray dom = browser.readAllStandardOutput();
+        QVERIFY2(dom.contains("<b>kept"), dom.left(500).constData());
+    }
 
     const Fetched page = fetch(kept);
     QCOMPARE(page.status, 200);
@@ -360,6 +388,7 @@ void TestWidgetStates::openInYourBrowserKeepsThePageWhileItsWindowIsOpen()
     const Fetched forgotten = fetch(kept);
     QCOMPARE(forgotten.status, 404);
     QVERIFY(!forgotten.body.contains("<b>kept"));
+    QVERIFY(!QFile::exists(doorFile.filePath()));
 }
 
 void TestWidgetStates::theChoiceOfBrowserIsRemembered()
@@ -369,7 +398,7 @@ void TestWidgetStates::theChoiceOfBrowserIsRemembered()
     config.page.previewHost = QStringLiteral("127.0.0.1:%1").arg(freePort());
     const QUrl action(QStringLiteral("http://%1/preview.php").arg(config.page.previewHost));
     const QString body = QStringLiteral("-LllL-b-GggG-choice");
-    UrlCatcher desktop;
+    UrlCatcher desktop({QStringLiteral("http"), QStringLiteral("file")});
     {
         Application program(config, {0, settings}, {});
         QVERIFY(!program.previewsInBrowser());
@@ -386,7 +415,7 @@ void TestWidgetStates::theChoiceOfBrowserIsRemembered()
     MainWindow *builder = program.showMainWindow();
     QCOMPARE(program.openPreview(action, body), nullptr);
     QCOMPARE(desktop.urls.size(), 1);
-    QCOMPARE(fetch(desktop.urls.first()).status, 200);
+    QCOMPARE(fetch(addressBehindDoor(desktop.urls.first())).status, 200);
     QCOMPARE(builder->notice(), QStringLiteral("The preview opened in your browser, where it can be seen for 30 minutes."));
     QCOMPARE(program.previewWindows().size(), 0);
 

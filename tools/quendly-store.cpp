@@ -7,7 +7,7 @@
 #include "composer.h"
 #include "hostscripts.h"
 #include "storefile.h"
-#include "startupcheck.h"
+#include "hostrules.h"
 #include "storeoptions.h"
 #include "webbrowser.h"
 

@@ -141,9 +141,12 @@ PreviewWindow *Application::openPreview(const QUrl &action, const QString &previ
     }
     if (previewsInBrowser()) {
         QString why;
-        if (const std::optional<PreviewLauncher::Kept> kept =
-                m_launcher.keep(previewCode, PreviewService::keptPageLifetime, &why)) {
-            openAddress(kept->address.toString());
+        std::optional<PreviewLauncher::Kept> kept = m_launcher.keep(previewCode, PreviewService::keptPageLifetime, &why);
+        std::optional<QUrl> door;
+        if (kept && !(door = m_launcher.browserAddress(&*kept, PreviewService::keptPageLifetime, &why)))
+            m_launcher.forget(&*kept);
+        if (door) {
+            openAddress(door->toString());
             if (m_mainWindow)
                 m_mainWindow->showNotice(tr("The preview opened in your browser, where it can be seen for %1 minutes.")
                                              .arg(PreviewService::keptPageLifetime.count()),
@@ -153,10 +156,8 @@ PreviewWindow *Application::openPreview(const QUrl &action, const QString &previ
                                          });
             return nullptr;
         }
-        // The window says why the preview cannot be had.
-        qCWarning(lcHost).noquote() << "the preview cannot go to the browser: the program's preview service cannot "
-                                       "listen:"
-                                    << why;
+        // The window says why the preview cannot be had, if it cannot.
+        qCWarning(lcHost).noquote() << "the preview cannot go to the browser:" << why;
     }
     return openPreviewWindow(action, previewCode, keyword, store);
 }
@@ -189,7 +190,11 @@ PreviewWindow *Application::openPreviewWindow(const QUrl &action, const QString 
             }
             shown->kept = *made;
         }
-        openAddress(shown->kept.address.toString());
+        QString why;
+        if (const std::optional<QUrl> door = m_launcher.browserAddress(&shown->kept, {}, &why))
+            openAddress(door->toString());
+        else
+            window->showNotice(tr("The preview cannot be opened in your browser: %1.").arg(why));
     });
     connect(window, &PreviewWindow::plainLinksRequested, this, [this, window, shown] { addPlainLinks(window, shown); });
     connect(window, &PreviewWindow::saveRequested, this, [this, window, shown, keyword] {

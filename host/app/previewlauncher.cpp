@@ -43,6 +43,9 @@ PreviewService *PreviewLauncher::service(const QHostAddress &address, QString *w
     }
     qCInfo(lcHost) << "preview service on port" << service->port();
     m_serviceAddress = address;
+    // Its kept pages are what previews show, through the gate like all
+    // else they load.
+    m_keptPages = PreviewGate::allowKeptPages(address.toString() + QLatin1Char(':') + QString::number(service->port()));
     m_service = std::move(service);
     return m_service.get();
 }
@@ -85,10 +88,23 @@ std::optional<PreviewLauncher::Kept> PreviewLauncher::keepOn(const QHostAddress 
     return kept;
 }
 
+std::optional<QUrl> PreviewLauncher::browserAddress(Kept *kept, std::chrono::milliseconds lifetime, QString *why)
+{
+    if (kept->door.isEmpty()) {
+        const std::optional<QUrl> door = m_doors.open(kept->address, lifetime, why);
+        if (!door)
+            return std::nullopt;
+        kept->door = *door;
+    }
+    return kept->door;
+}
+
 void PreviewLauncher::forget(Kept *kept)
 {
     if (m_service && !kept->path.isEmpty())
         m_service->forgetPage(kept->path);
+    if (!kept->door.isEmpty())
+        m_doors.close(kept->door);
     *kept = {};
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "browserdoor.h"
+#include "previewgate.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QString>
@@ -31,6 +34,8 @@ public:
     {
         QUrl address;
         QByteArray path;
+        // The door the user's browser is sent through, once it has one.
+        QUrl door;
     };
 
     // `servicePort` is the port the private service asks for (0: any).
@@ -47,7 +52,12 @@ public:
     // none, until forget(); nothing, with the reason in `why`, when the
     // private service cannot listen.
     std::optional<Kept> keep(const QString &code, std::chrono::milliseconds lifetime, QString *why);
-    // The page is no longer kept; `kept` is emptied.
+    // What the user's own browser is given for a kept page: a door to it
+    // (BrowserDoors), made once a page and removed with it, or after
+    // `lifetime` if one is given. Nothing, with the reason in `why`, when no
+    // door can be made.
+    std::optional<QUrl> browserAddress(Kept *kept, std::chrono::milliseconds lifetime, QString *why);
+    // The page is no longer kept, nor its door; `kept` is emptied.
     void forget(Kept *kept);
 
 private:
@@ -60,6 +70,8 @@ private:
     quint16 m_servicePort;
     std::unique_ptr<PreviewService> m_service;
     QHostAddress m_serviceAddress;
+    PreviewGate::Pass m_keptPages;
+    BrowserDoors m_doors;
 };
 
 } // namespace quendly

@@ -1,6 +1,8 @@
 #include "startupcheck.h"
 
 #include "hostconfig.h"
+#include "hostrules.h"
+#include "previewgate.h"
 #include "previewrequests.h"
 #include "workarounds.h"
 
@@ -34,7 +36,7 @@ QString rootSandboxProblem(const QStringList &arguments)
         return {};
     if (qEnvironmentVariable("QTWEBENGINE_DISABLE_SANDBOX") == QLatin1String("1")
         || arguments.contains(QLatin1String("--no-sandbox"))
-        || qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").split(QLatin1Char(' ')).contains(QLatin1String("--no-sandbox")))
+        || engineSwitchList(qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS")).contains(QLatin1String("--no-sandbox")))
         return {};
     return QCoreApplication::translate(
         "quendly", "Quendly cannot start as root: its web browser component keeps web pages in a sandbox, which "
@@ -58,14 +60,9 @@ void prepareEngineEnvironment()
     // The engine's start-up report (its GL set-up and switches) is for whoever
     // looks into the engine; QT_LOGGING_RULES="qt.webenginecontext=true" shows it.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
+    appendEngineSwitches(PreviewGate::prepare());
     appendEngineSwitches(previewEngineSwitches(widgetHostsOf(HostConfig::configured())));
     reportWorkarounds(QVersionNumber::fromString(QLatin1String(qWebEngineVersion())));
-}
-
-void appendEngineSwitches(const QByteArray &switches)
-{
-    const QByteArray set = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", set.isEmpty() ? switches : set + ' ' + switches);
 }
 
 } // namespace quendly

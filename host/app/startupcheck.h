@@ -18,10 +18,8 @@ QString rootSandboxProblem(const QStringList &arguments);
 
 // What the engine is told before it starts: its accessibility on unless the
 // user said otherwise, its start-up report off unless asked for, and the
-// switches previews need for the widget hosts of this build
-// (previewEngineSwitches()).
+// switches previews need: their traffic through the preview gate, and the
+// widget hosts of this build (previewEngineSwitches()).
 void prepareEngineEnvironment();
-// Adds switches to those the engine reads as it starts, after any the user set.
-void appendEngineSwitches(const QByteArray &switches);
 
 } // namespace quendly

@@ -11,9 +11,9 @@ namespace quendly {
 
 PreviewProfile::PreviewProfile(const QStringList &widgetHosts, QObject *parent)
     : QWebEngineProfile(parent)
-    , m_requests(new PreviewRequests(widgetHosts, this))
+    , m_widgetHosts(PreviewGate::allowHosts(widgetHosts))
 {
-    setUrlRequestInterceptor(m_requests);
+    setUrlRequestInterceptor(new PreviewRequests(this));
     settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
     settings()->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
     // Workaround preview-clipboard (workarounds.h): the engine lets a page
@@ -23,9 +23,9 @@ PreviewProfile::PreviewProfile(const QStringList &widgetHosts, QObject *parent)
         scripts()->insert(documentCreationScript("no-clipboard", true));
 }
 
-PreviewRequests *PreviewProfile::requests() const
+void PreviewProfile::allowDocumentHost(const QUrl &document)
 {
-    return m_requests;
+    m_documentHost = PreviewGate::allowHosts({hostAndPort(document)});
 }
 
 } // namespace quendly

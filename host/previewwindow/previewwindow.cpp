@@ -205,14 +205,13 @@ void PreviewWindow::post(const QUrl &action, const QByteArray &formBody,
         request.setHeader(name, value);
     request.setPostData(formBody);
     m_document = action;
-    m_profile->requests()->setDocument(action);
+    m_profile->allowDocumentHost(action);
     m_view->load(request);
 }
 
 void PreviewWindow::showPage(const QUrl &address)
 {
     m_document = address;
-    m_profile->requests()->setDocument(address);
     m_view->load(address);
 }
 

@@ -1,5 +1,8 @@
 #include "testkit.h"
 
+#include "hostrules.h"
+#include "previewgate.h"
+
 #include <QCoreApplication>
 #include <QStandardPaths>
 #include <QEventLoop>
@@ -15,6 +18,8 @@ void prepareEngine()
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // Settings the program keeps go to a test folder, not the user's.
     QStandardPaths::setTestModeEnabled(true);
+    // Previews load through the gate, as in the program.
+    quendly::appendEngineSwitches(quendly::PreviewGate::prepare());
 }
 
 quint16 freePort()
