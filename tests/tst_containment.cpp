@@ -18,6 +18,7 @@
 #include <QClipboard>
 #include <QRegularExpression>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
@@ -28,6 +29,10 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+
+#include <sys/resource.h>
+
+#include <cerrno>
 
 #include <csignal>
 
@@ -199,6 +204,7 @@ private slots:
     void formsThatPostStayInThePreview();
     void hungOrKilledPreviewLeavesTheBuilderWorking();
     void aPreviewThatTakesAllMemoryIsEnded();
+    void spinningPreviewsRunBehindTheBuilder();
     void builderPageGoesNowhere_data();
     void builderPageGoesNowhere();
     void contextMenusOfferWhatIsSafe();
@@ -464,6 +470,38 @@ void TestContainment::aPreviewThatTakesAllMemoryIsEnded()
     QTRY_COMPARE(program.keyword(), program.typed + QLatin1Char('x'));
     program.typed += QLatin1Char('x');
     VERIFY_INTACT(program);
+}
+
+void TestContainment::spinningPreviewsRunBehindTheBuilder()
+{
+    // Every thread of the page's process, the workers it starts included,
+    // runs at a lower priority than the program.
+    Builder program;
+    PreviewWindow *window = program.shownPreview(QStringLiteral(
+        "<script>var code = 'for (;;) {}';"
+        " for (var i = 0; i < 8; ++i) new Worker(URL.createObjectURL(new Blob([code])));</script>"));
+    QVERIFY(window);
+    const qint64 pid = window->view()->page()->renderProcessPid();
+    QVERIFY(pid > 0);
+    errno = 0;
+    const int own = ::getpriority(PRIO_PROCESS, 0);
+    QVERIFY(errno == 0);
+    const int wanted = std::min(own + PageMemoryCap::nicer, 19);
+    QVERIFY(wanted > own);
+    const auto priorities = [pid] {
+        QList<int> seen;
+        const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+        for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            seen.append(::getpriority(PRIO_PROCESS, id_t(task.toInt())));
+        return seen;
+    };
+    // The eight workers have their threads by now.
+    QTRY_VERIFY_WITH_TIMEOUT(priorities().size() > 8, 20000);
+    const auto distinct = [&priorities] {
+        const QList<int> seen = priorities();
+        return QSet<int>(seen.begin(), seen.end());
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(distinct(), QSet<int>{wanted}, 5000);
 }
 
 void TestContainment::builderPageGoesNowhere_data()

@@ -10,8 +10,10 @@ namespace quendly {
 // Holds a page's render process to a cap on its memory: the kernel refuses
 // the process more data than the cap, however fast it asks (the engine then
 // ends it), and a look every quarter second ends it should the limit not
-// take. Whatever process the page has, as the engine gives it new ones.
-// Where the platform offers neither, the cap does nothing (pagememorycap_*.cpp).
+// take. The process also runs at a lower priority than the program, so that
+// a page that spins leaves the builder responsive. Whatever process the page
+// has, as the engine gives it new ones. Where the platform offers neither,
+// the cap does nothing (pagememorycap_*.cpp).
 class PageMemoryCap final : public QObject
 {
     Q_OBJECT
@@ -20,6 +22,10 @@ class PageMemoryCap final : public QObject
 public:
     // The most memory a preview's page may take (its render process's data).
     static constexpr qint64 cap = qint64(1) << 30;
+    // How much nicer than the program the page's process runs (the kernel's
+    // nice values: 10 leaves the page about a tenth of what the builder gets
+    // when both want the processor).
+    static constexpr int nicer = 10;
 
     explicit PageMemoryCap(QWebEnginePage *page);
 
@@ -38,6 +44,7 @@ private:
     QTimer *m_looks;
     qint64 m_cappedPid = 0;
     qint64 m_mostSeen = 0;
+    bool m_priorityRefused = false;
 };
 
 } // namespace quendly

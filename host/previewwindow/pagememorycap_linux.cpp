@@ -2,6 +2,7 @@
 
 #include "logging.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -22,6 +23,30 @@ namespace {
 // grows faster than the kernel's cap takes hold in a quarter second at most;
 // reading /proc costs microseconds.
 constexpr std::chrono::milliseconds lookInterval{250};
+
+// Makes every thread of a process `nicer` than the program, so that a page
+// that spins leaves the builder its share of the processor.
+// Its threads are the kernel's tasks under its id, each with a priority of
+// its own; a thread takes its maker's, but the engine starts threads as the
+// page goes, so each look sees to all of them. False when one cannot be set.
+bool lowerPriority(qint64 pid)
+{
+    errno = 0;
+    const int own = ::getpriority(PRIO_PROCESS, 0);
+    if (errno != 0)
+        return false;
+    const int wanted = std::min(own + PageMemoryCap::nicer, 19);
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    bool set = true;
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const id_t id = id_t(task.toInt());
+        errno = 0;
+        if (::getpriority(PRIO_PROCESS, id) != wanted && errno == 0 && ::setpriority(PRIO_PROCESS, id, wanted) != 0
+            && errno != ESRCH)
+            set = false;
+    }
+    return set;
+}
 
 } // namespace
 
@@ -48,6 +73,10 @@ void PageMemoryCap::look()
         const rlimit limit{rlim_t(cap), rlim_t(cap)};
         if (::prlimit(pid_t(pid), RLIMIT_DATA, &limit, nullptr) != 0)
             qCWarning(lcHost) << "a preview's memory cannot be capped by the kernel:" << strerror(errno);
+    }
+    if (!lowerPriority(m_cappedPid) && !m_priorityRefused) {
+        m_priorityRefused = true;
+        qCWarning(lcHost) << "a preview's page cannot be given a lower priority:" << strerror(errno);
     }
     // The sixth field of statm, data and stack, is what the cap limits.
     QFile statm(QStringLiteral("/proc/%1/statm").arg(m_cappedPid));
