@@ -90,6 +90,16 @@ struct Builder : Program
 
     QString keyword() const { return js(QStringLiteral("document.myform.primarykey.value")).toString(); }
 
+    // A real key press at the end of the keyword reaches the page.
+    bool takesAKeyAtOnce()
+    {
+        focusKeyword();
+        QTest::keyClick(form->browser()->focusProxy(), Qt::Key_End);
+        QTest::keyClick(form->browser()->focusProxy(), Qt::Key_X);
+        typed += QLatin1Char('x');
+        return QTest::qWaitFor([this] { return keyword() == typed; }, 5000);
+    }
+
     // Puts the keyboard in the keyword field, as a user does: with the code
     // window closed, which while open keeps the keyboard to itself.
     void focusKeyword() const
@@ -205,6 +215,7 @@ private slots:
     void hungOrKilledPreviewLeavesTheBuilderWorking();
     void aPreviewThatTakesAllMemoryIsEnded();
     void spinningPreviewsRunBehindTheBuilder();
+    void blobsCountAgainstAPreviewsMemory();
     void builderPageGoesNowhere_data();
     void builderPageGoesNowhere();
     void contextMenusOfferWhatIsSafe();
@@ -464,11 +475,36 @@ void TestContainment::aPreviewThatTakesAllMemoryIsEnded()
              qPrintable(QString::number(most >> 20) + QLatin1String(" MiB")));
 
     // The builder takes a real key press at once.
-    program.focusKeyword();
-    QTest::keyClick(program.form->browser()->focusProxy(), Qt::Key_End);
-    QTest::keyClick(program.form->browser()->focusProxy(), Qt::Key_X);
-    QTRY_COMPARE(program.keyword(), program.typed + QLatin1Char('x'));
-    program.typed += QLatin1Char('x');
+    QVERIFY(program.takesAKeyAtOnce());
+    VERIFY_INTACT(program);
+}
+
+void TestContainment::blobsCountAgainstAPreviewsMemory()
+{
+    // A page hands the engine 64 MiB at a time to hold as Blobs, which the
+    // program's own process keeps: 32 of them would be 2 GiB.
+    Builder program;
+    const qint64 before = PageMemoryCap::programMemory();
+    QVERIFY(before > 0);
+    PreviewWindow *window = program.shownPreview(QStringLiteral(
+        "<script>window.kept = []; var made = 0;"
+        " function more() { if (made++ < 32) { kept.push(new Blob([new Uint8Array(64 << 20).fill(made)]));"
+        " setTimeout(more, 20); } }"
+        " setTimeout(more, 200);</script>"));
+    QVERIFY(window);
+    qint64 most = 0;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, [&most] { most = std::max(most, PageMemoryCap::programMemory()); });
+    watch.start(20);
+    QTRY_VERIFY2_WITH_TIMEOUT(window->message().startsWith(QLatin1String("This preview was stopped: the previews open "
+                                                                           "together had the program hold more than "
+                                                                           "1024 MiB")),
+                              qPrintable(QLatin1String("the window says: ") + window->message()), 60000);
+    watch.stop();
+    // Past the cap by no more than what a page hands over between two looks.
+    QVERIFY2(most - before <= PageMemoryCap::cap + (512 << 20), qPrintable(QString::number((most - before) >> 20)));
+
+    QVERIFY(program.takesAKeyAtOnce());
     VERIFY_INTACT(program);
 }
 

@@ -113,6 +113,8 @@ private slots:
     void aRunHoldsItsOffset();
     void theWindowSaysWhatEachWidgetShows_data();
     void theWindowSaysWhatEachWidgetShows();
+    void theWidgetsAreKnownFromTheCode_data();
+    void theWidgetsAreKnownFromTheCode();
 };
 
 void TestReaderRules::theEntryMarkedInTheOpenListIsTheUsers_data()
@@ -230,50 +232,91 @@ void TestReaderRules::aRunHoldsItsOffset()
 void TestReaderRules::theWindowSaysWhatEachWidgetShows_data()
 {
     QTest::addColumn<QJsonArray>("widgets");
-    QTest::addColumn<bool>("done");
+    QTest::addColumn<QStringList>("held");
+    QTest::addColumn<bool>("givenUp");
     QTest::addColumn<bool>("plainLinks");
     QTest::addColumn<QString>("line");
     QTest::addColumn<bool>("missing");
+    QTest::addColumn<bool>("complete");
     const auto w = [](const char *widget, const char *state) {
         return QJsonObject{{QStringLiteral("widget"), QLatin1String(widget)},
                            {QStringLiteral("state"), QLatin1String(state)}};
     };
-    QTest::newRow("all shown") << QJsonArray{w("ebay", "shown"), w("amazon-US", "shown")} << true << false
-                               << "eBay: shown. Amazon (US): shown." << false;
+    const QStringList both = {QStringLiteral("ebay"), QStringLiteral("amazon-US")};
+    QTest::newRow("all shown") << QJsonArray{w("amazon-US", "shown"), w("ebay", "shown")} << both << false << false
+                               << "eBay: shown. Amazon (US): shown." << false << true;
     QTest::newRow("one empty, plain links on")
-        << QJsonArray{w("ebay", "unreachable"), w("amazon-CA", "empty")} << true << true
+        << QJsonArray{w("ebay", "unreachable"), w("amazon-CA", "empty")}
+        << QStringList{QStringLiteral("ebay"), QStringLiteral("amazon-CA")} << false << true
         << "eBay: its host cannot be reached; the visitor sees the plain links. Amazon (CA): the service "
            "answered but showed nothing; the visitor sees the plain links."
+        << true << true;
+    QTest::newRow("one of two so far") << QJsonArray{w("amazon-US", "certificate")} << both << false << false
+                                       << "Amazon (US): its host's certificate was refused." << true << false;
+    QTest::newRow("the page's own words, unknown widgets and second outcomes are left out")
+        << QJsonArray{w("ebay", "<b>hi</b>"), w("amazon-XX", "shown"), w("evil", "shown"), w("ebay", "refused"),
+                      w("ebay", "shown")}
+        << QStringList{QStringLiteral("ebay")} << false << false << "eBay: the service answered with an error."
+        << true << true;
+    QTest::newRow("outcomes of widgets the store does not hold are ignored")
+        << QJsonArray{w("amazon-US", "shown"), w("amazon-GB", "shown"), w("amazon-CA", "shown"), w("ebay", "shown")}
+        << QStringList{QStringLiteral("amazon-US")} << false << false << "Amazon (US): shown." << false << true;
+    QTest::newRow("the window's own word is not the page's")
+        << QJsonArray{w("ebay", "silent")} << QStringList{QStringLiteral("ebay")} << false << false << QString()
+        << false << false;
+    QTest::newRow("given up: no answer in time") << QJsonArray{w("ebay", "shown")} << both << true << false
+                                                 << "eBay: shown. Amazon (US): its host did not answer in time."
+                                                 << true << true;
+    QTest::newRow("nothing found yet") << QJsonArray{} << both << false << false << QString() << false << false;
+    QTest::newRow("a store with no widgets, whatever the page says")
+        << QJsonArray{w("ebay", "shown")} << QStringList{} << false << false << "This store has no widgets." << false
         << true;
-    QTest::newRow("a certificate refused, links off") << QJsonArray{w("amazon-GB", "certificate")} << false << false
-                                                      << "Amazon (GB): its host's certificate was refused." << true;
-    QTest::newRow("the page's own words and unknown widgets are left out")
-        << QJsonArray{w("ebay", "refused"), w("amazon-XX", "shown"), w("evil", "shown"), w("ebay", "<b>hi</b>")}
-        << true << false << "eBay: the service answered with an error." << true;
-    QTest::newRow("no more lines than a store has widgets")
-        << QJsonArray{w("ebay", "shown"), w("amazon-US", "shown"), w("amazon-GB", "shown"), w("amazon-DE", "shown"),
-                      w("amazon-FR", "shown"), w("amazon-CA", "shown"), w("ebay", "empty")}
-        << true << false
-        << "eBay: shown. Amazon (US): shown. Amazon (GB): shown. Amazon (DE): shown. Amazon (FR): shown."
-           " Amazon (CA): shown."
-        << false;
-    QTest::newRow("nothing found yet") << QJsonArray{} << false << false << QString() << false;
-    QTest::newRow("a store with no widgets") << QJsonArray{} << true << false << "This store has no widgets." << false;
-    QTest::newRow("only widgets no store has")
-        << QJsonArray{w("evil", "shown")} << true << false << "This store has no widgets." << false;
 }
 
 void TestReaderRules::theWindowSaysWhatEachWidgetShows()
 {
     QFETCH(QJsonArray, widgets);
-    QFETCH(bool, done);
+    QFETCH(QStringList, held);
+    QFETCH(bool, givenUp);
     QFETCH(bool, plainLinks);
     QFETCH(QString, line);
     QFETCH(bool, missing);
-    const WidgetSummary summary = summariseWidgetStates(
-        QJsonObject{{QStringLiteral("widgets"), widgets}, {QStringLiteral("done"), done}}, plainLinks);
+    QFETCH(bool, complete);
+    const WidgetSummary summary =
+        summariseWidgetStates(QJsonObject{{QStringLiteral("widgets"), widgets}}, held, givenUp, plainLinks);
     QCOMPARE(summary.line, line);
     QCOMPARE(summary.missing, missing);
+    QCOMPARE(summary.complete, complete);
+}
+
+void TestReaderRules::theWidgetsAreKnownFromTheCode_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QStringList>("held");
+    QTest::newRow("eBay's two scripts are one widget")
+        << QStringLiteral("<script src=\"https://adn.ebay.com/files/js/min/ebay_activeContent-min.js\"></script>"
+                          "<script SRC='https://adn.ebay.com/cb?programId=1&amp;campid=2'></script>")
+        << QStringList{QStringLiteral("ebay")};
+    QTest::newRow("Amazon's, in the code's order")
+        << QStringLiteral("<script type=\"text/javascript\" src=\"https://ws-eu.amazon-adsystem.com/widgets/q?x\">"
+                          "</script><script src=\"http://wms-eu.amazon-adsystem.com/20070822/GB/js/AmazonWidgets.js\">"
+                          "</script><iframe src=\"https://rcm-ca.amazon.ca/e/cm?t=x\"></iframe>"
+                          "<script src=\"http://wms-na.amazon-adsystem.com/20070822/US/js/AmazonWidgets.js\"></script>")
+        << QStringList{QStringLiteral("amazon-GB"), QStringLiteral("amazon-CA"), QStringLiteral("amazon-US")};
+    QTest::newRow("in escape tokens, as it is posted")
+        << QStringLiteral("-LllL--ScpT- src=-DddD-https://adn.ebay.com/cb?x-DddD--GggG--LllL-/-ScpT--GggG-")
+        << QStringList{QStringLiteral("ebay")};
+    QTest::newRow("words that only look like widgets")
+        << QStringLiteral("<p>/20070822/US/js/AmazonWidgets.js</p><iframe src=\"x/cb?y\"></iframe>"
+                          "<script>var s = '/e/cm?';</script>")
+        << QStringList{};
+}
+
+void TestReaderRules::theWidgetsAreKnownFromTheCode()
+{
+    QFETCH(QString, code);
+    QFETCH(QStringList, held);
+    QCOMPARE(widgetsOfCode(code), held);
 }
 
 QTEST_MAIN(TestReaderRules)

@@ -147,6 +147,7 @@ private slots:
     void openInYourBrowserKeepsThePageWhileItsWindowIsOpen();
     void theChoiceOfBrowserIsRemembered();
     void plainLinksStandInWhereAWidgetShowsNothing();
+    void statesOfWidgetsTheStoreDoesNotHoldCountForNothing();
 
 private:
     // The store of the current row, with each widget host standing in as the
@@ -493,6 +494,30 @@ void TestWidgetStates::plainLinksStandInWhereAWidgetShowsNothing()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(file.readAll()),
              runScript(builder->browser()->page(), QStringLiteral("document.myform.GeneratedCode.value")).toString());
+}
+
+void TestWidgetStates::statesOfWidgetsTheStoreDoesNotHoldCountForNothing()
+{
+    // A store of eBay's widget alone, whose page keeps saying that three
+    // widgets are shown: the window names the one the code holds.
+    HostConfig config = HostConfig::configured();
+    config.page.previewHost = QStringLiteral("127.0.0.1:%1").arg(freePort());
+    config.page.ebayContentHost = m_drawing->host();
+    PageFixture page(config.page);
+    Store store;
+    store.type = QStringLiteral("ebay");
+    const QString faking = QStringLiteral(
+        "-LllL--ScpT--GggG-setInterval(function () { document.documentElement.setAttribute(-SssS-data-widget-states-SssS-,"
+        " JSON.stringify({done: true, widgets: [{widget: -SssS-amazon-US-SssS-, state: -SssS-shown-SssS-},"
+        " {widget: -SssS-amazon-CA-SssS-, state: -SssS-shown-SssS-}]})); }, 20);-LllL-/-ScpT--GggG-");
+    Application program(config, {0, m_settings.filePath(QStringLiteral("faked.conf"))}, {});
+    PreviewWindow *window = program.openPreview(QUrl(QStringLiteral("http://%1/preview.php").arg(config.page.previewHost)),
+                                                generate(page, store).preview + faking);
+    QVERIFY(window);
+    QStringList lines;
+    connect(window, &PreviewWindow::summaryShown, this, [&lines](const QString &line) { lines.append(line); });
+    QTRY_COMPARE_WITH_TIMEOUT(window->summary(), QStringLiteral("eBay: shown."), 30000);
+    QVERIFY2(!lines.join(QLatin1Char(' ')).contains(QLatin1String("Amazon")), qPrintable(lines.join(QLatin1Char('|'))));
 }
 
 QTEST_MAIN(TestWidgetStates)

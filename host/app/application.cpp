@@ -11,10 +11,12 @@
 #include "mainwindow.h"
 #include "previewrequests.h"
 #include "previewservice.h"
+#include "pagememorycap.h"
 #include "previewwindow.h"
 #include "programsettings.h"
 #include "storefile.h"
 #include "webbrowser.h"
+#include "widgetsummary.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -25,6 +27,8 @@
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QTimer>
+
+#include <limits>
 
 namespace quendly {
 
@@ -39,7 +43,11 @@ Application::Application(const HostConfig &config, Options options, Effects effe
     , m_effects(std::move(effects))
     , m_ids(m_options.settingsFile)
     , m_launcher(m_options.servicePort)
+    , m_previewMemory(new QTimer(this))
 {
+    // As often as the page memory cap looks, for the same reason.
+    m_previewMemory->setInterval(std::chrono::milliseconds(250));
+    connect(m_previewMemory, &QTimer::timeout, this, &Application::watchPreviewMemory);
     QAccessible::installFactory(&AccessibleControl::create);
 #ifdef QUENDLY_ATSPI_GUARD
     new AtSpiTextGuard(this);
@@ -224,7 +232,10 @@ PreviewWindow *Application::openPreviewWindow(const QUrl &action, const QString 
         });
     });
     m_previewWindows.removeAll(nullptr);
+    if (m_previewWindows.isEmpty())
+        m_memoryBeforePreviews = PageMemoryCap::programMemory();
     m_previewWindows.append(window);
+    m_previewMemory->start();
 
     showPreview(window, *shown);
     window->show();
@@ -238,6 +249,9 @@ PreviewWindow *Application::openPreviewWindow(const QUrl &action, const QString 
 
 void Application::showPreview(PreviewWindow *window, ShownPreview &shown)
 {
+    // The window names the widgets of the code it was given, whatever its
+    // page says.
+    window->setHeldWidgets(widgetsOfCode(shown.code));
     if (QString why; !m_launcher.show(window, shown.action, shown.code, &shown.kept, &why)) {
         qCWarning(lcHost).noquote() << "Preview cannot go on: the preview service cannot listen on"
                                     << shown.action.host() << ":" << why;
@@ -274,6 +288,29 @@ void Application::addPlainLinks(PreviewWindow *window, const std::shared_ptr<Sho
             window->setStore(true, true);
             showPreview(window, *shown);
         });
+}
+
+void Application::watchPreviewMemory()
+{
+    const QList<PreviewWindow *> open = previewWindows();
+    if (open.isEmpty()) {
+        m_previewMemory->stop();
+        return;
+    }
+    const qint64 grown = PageMemoryCap::programMemory() - m_memoryBeforePreviews;
+    if (grown <= PageMemoryCap::cap)
+        return;
+    // Which page handed it the data cannot be told from here: every preview
+    // open while the program grew is ended, which frees what they held.
+    qCWarning(lcHost) << "the program grew by" << (grown >> 20) << "MiB while previews were open; they are ended";
+    for (PreviewWindow *window : open)
+        window->endPage(tr("the previews open together had the program hold more than %1 MiB of their data, the "
+                           "most they may.")
+                            .arg(PageMemoryCap::cap >> 20));
+    // The next look counts from what is left once they have let go.
+    m_memoryBeforePreviews = std::numeric_limits<qint64>::max() / 2;
+    QTimer::singleShot(std::chrono::seconds(2), this,
+                       [this] { m_memoryBeforePreviews = PageMemoryCap::programMemory(); });
 }
 
 bool Application::previewsInBrowser() const

@@ -16,6 +16,8 @@
 #include <functional>
 #include <memory>
 
+class QTimer;
+
 namespace quendly {
 
 class MainWindow;
@@ -127,6 +129,7 @@ private:
     // The builder page is gone: a fresh window with a fresh page, saying
     // so, unless that has happened too often of late.
     void recoverFromLostPage(const QString &error);
+    void watchPreviewMemory();
     void reportFatalError(const QString &error);
 
     const HostConfig m_config;
@@ -139,6 +142,11 @@ private:
     QList<QPointer<MainWindow>> m_replacedWindows;
     QList<QPointer<PreviewWindow>> m_previewWindows;
     PreviewLauncher m_launcher;
+    // What pages hand the engine to hold (Blob data) lives in the program's
+    // own process, not the page's: while previews are open, the program's
+    // growth counts against them (watchPreviewMemory()).
+    QTimer *m_previewMemory;
+    qint64 m_memoryBeforePreviews = 0;
 };
 
 } // namespace quendly

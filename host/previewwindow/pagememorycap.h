@@ -37,6 +37,14 @@ public:
     // allocations behind on a busy machine.
     bool reachedCap() const { return m_mostSeen >= cap / 2; }
 
+    // Ends the page's render process now.
+    void endPage();
+
+    // The program's own anonymous memory (not its mapped files), which is
+    // where the engine keeps what pages hand it to hold, such as Blob data;
+    // 0 where it cannot be read.
+    static qint64 programMemory();
+
 private:
     void look();
 

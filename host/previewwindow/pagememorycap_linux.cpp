@@ -62,6 +62,24 @@ PageMemoryCap::PageMemoryCap(QWebEnginePage *page)
     m_looks->start();
 }
 
+void PageMemoryCap::endPage()
+{
+    if (const qint64 pid = m_page->renderProcessPid(); pid > 0)
+        ::kill(pid_t(pid), SIGKILL);
+}
+
+qint64 PageMemoryCap::programMemory()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("RssAnon:"))
+            return line.mid(8).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return 0;
+}
+
 void PageMemoryCap::look()
 {
     const qint64 pid = m_page->renderProcessPid();

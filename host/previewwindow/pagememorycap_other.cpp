@@ -18,4 +18,13 @@ void PageMemoryCap::look()
 {
 }
 
+void PageMemoryCap::endPage()
+{
+}
+
+qint64 PageMemoryCap::programMemory()
+{
+    return 0;
+}
+
 } // namespace quendly

@@ -115,7 +115,12 @@ PreviewWindow::PreviewWindow(const QStringList &widgetHosts, QWidget *parent)
 
     m_stateWait->setSingleShot(true);
     m_stateWait->setInterval(stateReadTime);
-    connect(m_stateWait, &QTimer::timeout, this, &PreviewWindow::tellOutcome);
+    connect(m_stateWait, &QTimer::timeout, this, [this] {
+        // A widget with no outcome by now had no answer in time.
+        if (m_stack->currentWidget() == m_view)
+            showSummary(summariseWidgetStates(m_found, m_held, true, m_plainLinks));
+        tellOutcome();
+    });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -147,20 +152,32 @@ PreviewWindow::PreviewWindow(const QStringList &widgetHosts, QWidget *parent)
                         .arg(loading.url().adjusted(QUrl::RemovePath | QUrl::RemoveQuery).toDisplayString(),
                              loading.errorString()));
     });
+    // The widgets' time runs from the page's start, not its load, which a
+    // widget's script that never answers holds up.
+    connect(m_view->page(), &QWebEnginePage::loadStarted, this, [this] {
+        m_found = {};
+        m_outcomeTold = false;
+        m_stateWait->start();
+        m_summary->setText(m_held.isEmpty() ? summariseWidgetStates({}, m_held, false, m_plainLinks).line
+                                            : checkingLine());
+    });
     connect(m_view->page(), &QWebEnginePage::loadFinished, this, [this](bool ok) {
         if (!ok || m_stack->currentWidget() != m_view)
             return;
         // A reader starts reading the page: the focus goes into it.
         m_view->setFocus();
-        m_summary->setText(checkingLine());
-        m_outcomeTold = false;
-        m_stateWait->start();
+        if (m_held.isEmpty())
+            tellOutcome();
     });
     m_memoryCap = new PageMemoryCap(m_view->page());
     connect(m_view->page(), &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status) {
                 if (status == QWebEnginePage::NormalTerminationStatus)
                     return;
+                if (!m_endedWhy.isEmpty())
+                    return showMessage(tr("This preview was stopped: %1 Close this window; the store you are "
+                                          "building is not affected.")
+                                           .arg(m_endedWhy));
                 if (m_memoryCap->reachedCap())
                     return showMessage(tr("This preview was stopped: its page took more than %1 MiB of memory, the "
                                           "most a preview may use. Close this window; the store you are building is "
@@ -241,20 +258,37 @@ void PreviewWindow::setStore(bool known, bool plainLinks)
         m_addPlainLinks->hide();
 }
 
+void PreviewWindow::endPage(const QString &why)
+{
+    m_endedWhy = why;
+    m_memoryCap->endPage();
+}
+
+void PreviewWindow::setHeldWidgets(const QStringList &held)
+{
+    m_held = held;
+}
+
 void PreviewWindow::showWidgetStates(const QJsonObject &found)
 {
     if (found.isEmpty() || m_stack->currentWidget() != m_view || !m_stateWait->isActive())
         return;
-    const WidgetSummary summary = summariseWidgetStates(found, m_plainLinks);
+    m_found = found;
+    const WidgetSummary summary = summariseWidgetStates(found, m_held, false, m_plainLinks);
+    showSummary(summary);
+    // A reader hears the outcome once, when every widget has one (or the
+    // window gives up waiting), not each step on the way.
+    if (summary.complete)
+        tellOutcome();
+}
+
+void PreviewWindow::showSummary(const WidgetSummary &summary)
+{
     if (!summary.line.isEmpty() && summary.line != m_summary->text()) {
         m_summary->setText(summary.line);
         emit summaryShown(summary.line);
     }
     m_addPlainLinks->setVisible(summary.missing && m_storeKnown && !m_plainLinks);
-    // A reader hears the outcome once, when every widget has one (or the
-    // window gives up waiting), not each step on the way.
-    if (found.value(QLatin1String("done")).toBool())
-        tellOutcome();
 }
 
 void PreviewWindow::tellOutcome()

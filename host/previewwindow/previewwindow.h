@@ -3,9 +3,12 @@
 #include <QList>
 #include <QPair>
 #include <QUrl>
+#include <QJsonObject>
+#include <QStringList>
 #include <QWidget>
 
 #include "previewwebpage.h"
+#include "widgetsummary.h"
 
 #include <memory>
 
@@ -58,6 +61,13 @@ public:
     // save it and make it again with plain links; and whether its code has
     // them, so that a widget that shows nothing leaves the visitor those.
     void setStore(bool known, bool plainLinks);
+    // The widgets the store's code holds (widgetsOfCode()): the only ones the
+    // window names, whatever the page says. None: the window says at once
+    // that the store has no widgets.
+    void setHeldWidgets(const QStringList &held);
+    // Ends the page, whose window then says `why` (one sentence of what the
+    // page did) in place of it.
+    void endPage(const QString &why);
 
     // Shows the page at `address`.
     void showPage(const QUrl &address);
@@ -91,6 +101,7 @@ signals:
 private:
     // Shows what the page's widget check has found so far.
     void showWidgetStates(const QJsonObject &found);
+    void showSummary(const WidgetSummary &summary);
     // A reader is told the line, once: when every widget has an outcome or
     // the window has waited long enough.
     void tellOutcome();
@@ -121,6 +132,9 @@ private:
     int m_dialogs = 0;
     bool m_noticesStopped = false;
     bool m_outcomeTold = false;
+    QStringList m_held;
+    QString m_endedWhy;
+    QJsonObject m_found;
     bool m_storeKnown = false;
     bool m_plainLinks = false;
 };
