@@ -15,7 +15,7 @@
 #include "frames.h"
 #include "mainwindow.h"
 #include "measure.h"
-#include "previewwindow.h"
+#include "previewgate.h"
 #include "previewservice.h"
 #include "previewwindow.h"
 #include "servicebench.h"
@@ -345,6 +345,11 @@ void previewToFirstFrame()
     QByteArray withoutCheck = page;
     withoutCheck.replace(head.indexOf("<script>"), head.indexOf("</script>\n") + 10 - head.indexOf("<script>"), "");
     StandIn checked(page), unchecked(withoutCheck);
+    // The bare views' servers are reached as the program's kept pages are:
+    // through the preview gate, which every page in this process goes
+    // through.
+    const PreviewGate::Pass floors = PreviewGate::allowHosts(
+        {QStringLiteral("127.0.0.1:%1").arg(service.port()), checked.host(), unchecked.host()});
     QList<double> programMs, pressMs, bareMs, checkedMs, uncheckedMs, ratio;
     for (int i = 0; i < rounds; ++i) {
         QElapsedTimer clock;
