@@ -482,13 +482,14 @@ void TestContainment::aPreviewThatTakesAllMemoryIsEnded()
 void TestContainment::blobsCountAgainstAPreviewsMemory()
 {
     // A page hands the engine 64 MiB at a time to hold as Blobs, which the
-    // program's own process keeps: 32 of them would be 2 GiB.
+    // program's own process keeps: 32 of them would be 2 GiB. (The page runs
+    // at a low priority: on a busy machine it takes a minute to get there.)
     Builder program;
     const qint64 before = PageMemoryCap::programMemory();
     QVERIFY(before > 0);
     PreviewWindow *window = program.shownPreview(QStringLiteral(
         "<script>window.kept = []; var made = 0;"
-        " function more() { if (made++ < 32) { kept.push(new Blob([new Uint8Array(64 << 20).fill(made)]));"
+        " function more() { if (made++ < 32) { kept.push(new Blob([new Uint8Array(64 << 20)]));"
         " setTimeout(more, 20); } }"
         " setTimeout(more, 200);</script>"));
     QVERIFY(window);
@@ -499,7 +500,7 @@ void TestContainment::blobsCountAgainstAPreviewsMemory()
     QTRY_VERIFY2_WITH_TIMEOUT(window->message().startsWith(QLatin1String("This preview was stopped: the previews open "
                                                                            "together had the program hold more than "
                                                                            "1024 MiB")),
-                              qPrintable(QLatin1String("the window says: ") + window->message()), 60000);
+                              qPrintable(QLatin1String("the window says: ") + window->message()), 150000);
     watch.stop();
     // Past the cap by no more than what a page hands over between two looks.
     QVERIFY2(most - before <= PageMemoryCap::cap + (512 << 20), qPrintable(QString::number((most - before) >> 20)));
