@@ -7,20 +7,27 @@
 
 namespace quendly {
 
+const QString &widgetCheckScript()
+{
+    static const QString source = [] {
+        QFile script(QStringLiteral(":/preview/widget-check.js"));
+        if (!script.open(QIODevice::ReadOnly))
+            qFatal("the preview page's script is missing from the program");
+        return QString::fromUtf8(script.readAll());
+    }();
+    return source;
+}
+
 const QByteArray &previewPageHead()
 {
     // A widget that cannot be shown (no connection, its host gone or
     // answering with an error, a service that draws nothing) would leave a
     // blank page with no word why; the script in the head shows, in the
     // widget's place, a box that names the widget and why it is missing.
-    static const QByteArray head = [] {
-        QFile script(QStringLiteral(":/preview/widget-check.js"));
-        if (!script.open(QIODevice::ReadOnly))
-            qFatal("the preview page's script is missing from the program");
-        return QByteArrayLiteral("<html>\n<head>\n<title>Preview</title>\n<script>\n") + script.readAll()
-               + "(" + QByteArray::number(qint64(widgetDrawWait.count())) + ");\n"
-               + QByteArrayLiteral("</script>\n</head>\n<body bgcolor='#FFFFFF'>\n");
-    }();
+    static const QByteArray head = QByteArrayLiteral("<html>\n<head>\n<title>Preview</title>\n<script>\n")
+                                   + widgetCheckScript().toUtf8() + "("
+                                   + QByteArray::number(qint64(widgetDrawWait.count())) + ");\n"
+                                   + QByteArrayLiteral("</script>\n</head>\n<body bgcolor='#FFFFFF'>\n");
     return head;
 }
 

@@ -14,6 +14,11 @@ namespace quendly {
 // the page waits far longer than this for the outcome.
 inline constexpr std::chrono::milliseconds widgetDrawWait{3000};
 
+// The page's widget check: one function expression of how long a widget
+// has to draw and, where the program's window runs it in its own world, the
+// token it reports behind (widget-check.js says more).
+const QString &widgetCheckScript();
+
 // The store page that posted preview code stands for: the code with its
 // escape tokens turned into characters, wrapped the way generation wraps it,
 // titled "Preview". The head carries a small script that judges what a

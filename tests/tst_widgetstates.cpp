@@ -147,7 +147,8 @@ private slots:
     void openInYourBrowserKeepsThePageWhileItsWindowIsOpen();
     void theChoiceOfBrowserIsRemembered();
     void plainLinksStandInWhereAWidgetShowsNothing();
-    void statesOfWidgetsTheStoreDoesNotHoldCountForNothing();
+    void statesThePageClaimsCountForNothing_data();
+    void statesThePageClaimsCountForNothing();
 
 private:
     // The store of the current row, with each widget host standing in as the
@@ -496,28 +497,46 @@ void TestWidgetStates::plainLinksStandInWhereAWidgetShowsNothing()
              runScript(builder->browser()->page(), QStringLiteral("document.myform.GeneratedCode.value")).toString());
 }
 
-void TestWidgetStates::statesOfWidgetsTheStoreDoesNotHoldCountForNothing()
+void TestWidgetStates::statesThePageClaimsCountForNothing_data()
 {
-    // A store of eBay's widget alone, whose page keeps saying that three
-    // widgets are shown: the window names the one the code holds.
+    QTest::addColumn<QString>("ebayHost");
+    QTest::addColumn<QString>("line");
+    // The page says three widgets are shown: the window names the one the
+    // code holds, with what it found itself.
+    QTest::newRow("a widget that draws") << QStringLiteral("draws") << QStringLiteral("eBay: shown.");
+    QTest::newRow("a widget whose host answers with an error")
+        << QStringLiteral("404") << QStringLiteral("eBay: the service answered with an error.");
+    QTest::newRow("a widget whose certificate is refused")
+        << QStringLiteral("certificate") << QStringLiteral("eBay: its host's certificate was refused.");
+}
+
+void TestWidgetStates::statesThePageClaimsCountForNothing()
+{
+    QFETCH(QString, ebayHost);
+    QFETCH(QString, line);
     HostConfig config = HostConfig::configured();
     config.page.previewHost = QStringLiteral("127.0.0.1:%1").arg(freePort());
-    config.page.ebayContentHost = m_drawing->host();
+    config.page.ebayContentHost = standInHost(ebayHost);
     PageFixture page(config.page);
     Store store;
     store.type = QStringLiteral("ebay");
+    // Both the attribute the page's own check writes and the console the
+    // window hears on, from the first moment and again and again.
     const QString faking = QStringLiteral(
-        "-LllL--ScpT--GggG-setInterval(function () { document.documentElement.setAttribute(-SssS-data-widget-states-SssS-,"
-        " JSON.stringify({done: true, widgets: [{widget: -SssS-amazon-US-SssS-, state: -SssS-shown-SssS-},"
-        " {widget: -SssS-amazon-CA-SssS-, state: -SssS-shown-SssS-}]})); }, 20);-LllL-/-ScpT--GggG-");
+        "-LllL--ScpT--GggG-setInterval(function () { var claim = JSON.stringify({done: true, widgets:"
+        " [{widget: -SssS-ebay-SssS-, state: -SssS-shown-SssS-}, {widget: -SssS-amazon-US-SssS-, state: -SssS-shown-SssS-},"
+        " {widget: -SssS-amazon-CA-SssS-, state: -SssS-shown-SssS-}]});"
+        " document.documentElement.setAttribute(-SssS-data-widget-states-SssS-, claim);"
+        " console.debug(-SssS-quendly-press- -SssS- + JSON.stringify({kind: -SssS-widgets-SssS-, states: claim})); }, 20);"
+        "-LllL-/-ScpT--GggG-");
     Application program(config, {0, m_settings.filePath(QStringLiteral("faked.conf"))}, {});
     PreviewWindow *window = program.openPreview(QUrl(QStringLiteral("http://%1/preview.php").arg(config.page.previewHost)),
                                                 generate(page, store).preview + faking);
     QVERIFY(window);
     QStringList lines;
-    connect(window, &PreviewWindow::summaryShown, this, [&lines](const QString &line) { lines.append(line); });
-    QTRY_COMPARE_WITH_TIMEOUT(window->summary(), QStringLiteral("eBay: shown."), 30000);
-    QVERIFY2(!lines.join(QLatin1Char(' ')).contains(QLatin1String("Amazon")), qPrintable(lines.join(QLatin1Char('|'))));
+    connect(window, &PreviewWindow::summaryShown, this, [&lines](const QString &shown) { lines.append(shown); });
+    QTRY_COMPARE_WITH_TIMEOUT(window->summary(), line, 30000);
+    QCOMPARE(lines, QStringList{line});
 }
 
 QTEST_MAIN(TestWidgetStates)

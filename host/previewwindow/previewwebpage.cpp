@@ -2,6 +2,7 @@
 
 #include "hostscripts.h"
 #include "logging.h"
+#include "previewpage.h"
 #include "previewview.h"
 #include "randomsecret.h"
 #include "windowrequest.h"
@@ -28,9 +29,13 @@ PreviewWebPage::PreviewWebPage(QWebEngineProfile *profile, PreviewView *view)
     settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
     m_hostToken = QStringLiteral("quendly-press-") + QString::fromLatin1(randomSecret(16)) + QLatin1Char(' ');
     scripts().insert(documentCreationCall("press-report", {m_hostToken}));
-    QWebEngineScript widgetReport = documentCreationCall("widget-report", {m_hostToken});
-    widgetReport.setRunsOnSubFrames(false);
-    scripts().insert(widgetReport);
+    // The window judges the widgets itself, in its own world, with the
+    // check the page carries for a visitor's browser: what the page's own
+    // copy or anything else of the page writes never reaches the window.
+    QWebEngineScript widgetCheck = documentCreationCall(
+        "widget-check", widgetCheckScript(), {qint64(widgetDrawWait.count()), m_hostToken});
+    widgetCheck.setRunsOnSubFrames(false);
+    scripts().insert(widgetCheck);
     // The program never accepts a certificate the engine refuses. In the
     // page, a widget whose host's certificate was refused looks like one
     // whose host cannot be reached; the page is told which it was.

@@ -42,25 +42,39 @@ QWebEngineScript documentCreationScript(const char *name, bool everyFrame)
     return script;
 }
 
+namespace {
+
+QString callOf(const QString &source, const QJsonArray &args)
+{
+    // The line breaks keep a script's last line comment from taking the
+    // rest of the call with it. An exception's stack names the line in the
+    // script's own file, which the log then shows.
+    return QStringLiteral("(function () {\ntry {\nreturn {ok: true, value: (\n") + source
+           + QStringLiteral("\n).apply(null, ") + QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact))
+           + QStringLiteral(")};\n} catch (e) {\nreturn {ok: false, error: String(e && e.stack || e)};\n}\n})()");
+}
+
+} // namespace
+
 QWebEngineScript documentCreationCall(const char *name, const QJsonArray &args)
+{
+    return documentCreationCall(name, hostScript(name), args);
+}
+
+QWebEngineScript documentCreationCall(const char *name, const QString &source, const QJsonArray &args)
 {
     QWebEngineScript script;
     script.setName(QStringLiteral("quendly-") + QLatin1String(name));
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setWorldId(QWebEngineScript::ApplicationWorld);
     script.setRunsOnSubFrames(true);
-    script.setSourceCode(hostScriptCall(name, args) + QLatin1Char(';'));
+    script.setSourceCode(callOf(source, args) + QLatin1Char(';'));
     return script;
 }
 
 QString hostScriptCall(const char *name, const QJsonArray &args)
 {
-    // The line breaks keep a script's last line comment from taking the
-    // rest of the call with it. An exception's stack names the line in the
-    // script's own file, which the log then shows.
-    return QStringLiteral("(function () {\ntry {\nreturn {ok: true, value: (\n") + hostScript(name)
-           + QStringLiteral("\n).apply(null, ") + QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact))
-           + QStringLiteral(")};\n} catch (e) {\nreturn {ok: false, error: String(e && e.stack || e)};\n}\n})()");
+    return callOf(hostScript(name), args);
 }
 
 HostScriptResult hostScriptResult(const QVariant &answer)

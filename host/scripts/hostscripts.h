@@ -31,6 +31,9 @@ struct HostScriptResult
 // The host script `name` called with `args` in the host world of every frame,
 // as each document is created, before any of the page's script.
 QWebEngineScript documentCreationCall(const char *name, const QJsonArray &args);
+// The same for a function expression the host carries elsewhere, named
+// `name` in logs and the engine's list of scripts.
+QWebEngineScript documentCreationCall(const char *name, const QString &source, const QJsonArray &args);
 
 // One call of the host script `name` as a script expression: its function
 // applied to `args`, each passed as a JSON value, inside a guard that

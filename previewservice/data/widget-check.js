@@ -7,13 +7,26 @@
 // a box in its place says which and why (and, where the store has a plain
 // link under the widget, that the visitor has that). What the store adds
 // besides its widgets is not taken for a widget's drawing. The states go on
-// the root element as JSON, for the window that shows the page.
-// Called with how long (ms) a widget has to draw after the page's load.
-(function (drawWait) {
+// the root element as JSON.
+// Called with how long (ms) a widget has to draw after the page's load, and,
+// where the program's own window runs it in its host world, a token: then it
+// judges alone, tells the window each set of states on the console behind
+// the token and leaves the page as it is. The page's own copy and anything
+// the page writes cannot reach that world, so what the window says of a
+// widget is what the program saw, not what the page claims.
+(function (drawWait, token) {
   "use strict";
   var root = document.documentElement;
   var results = {};
   var judgedAll = false;
+  // Where the window runs the check, the engine tells it (in its world) each
+  // host whose certificate it refused.
+  var refusedHosts = [];
+  if (token)
+    window.quendlyCertificateRefused = function (host) {
+      if (refusedHosts.indexOf(host) < 0) refusedHosts.push(host);
+      if (judgedAll) show();
+    };
 
   function widgetOf(element) {
     var src = element.getAttribute("src") || "";
@@ -96,7 +109,7 @@
   }
 
   function show() {
-    var refused = (root.getAttribute("data-certificate-refused") || "").split(" ");
+    var refused = token ? refusedHosts : (root.getAttribute("data-certificate-refused") || "").split(" ");
     var states = [];
     var done = judgedAll;
     widgets().forEach(function (widget) {
@@ -107,7 +120,7 @@
       }
       var state = result.state === "unreachable" && refused.indexOf(result.host) >= 0 ? "certificate" : result.state;
       states.push({ widget: widget.id, state: state });
-      if (state === "shown") return;
+      if (state === "shown" || token) return;
       if (!result.box) {
         result.box = document.createElement("div");
         result.box.style.cssText = "width:510px;box-sizing:border-box;margin:8px auto;padding:16px;"
@@ -123,15 +136,22 @@
       result.box.setAttribute("role", "note");
       result.box.setAttribute("aria-label", result.box.textContent);
     });
-    root.setAttribute("data-widget-states", JSON.stringify({ done: done, widgets: states }));
+    var found = JSON.stringify({ done: done, widgets: states });
+    if (!token)
+      root.setAttribute("data-widget-states", found);
+    else if (found !== told)
+      console.debug(token + JSON.stringify({ kind: "widgets", states: (told = found) }));
   }
+  var told = null;
 
   function settle(widget, element, state) {
     results[widget.id] = { state: state, name: widget.name, frame: element.tagName === "IFRAME",
                            host: hostOf(element.src) };
   }
 
-  document.addEventListener("error", function (event) {
+  // On the window, capturing: the first to hear of a failed script, before
+  // anything of the page's own can keep the event from going on.
+  window.addEventListener("error", function (event) {
     var element = event.target;
     var widget = element && element.tagName === "SCRIPT" && widgetOf(element);
     if (!widget || results[widget.id]) return;
@@ -161,7 +181,8 @@
         show();
         // The program marks a refused certificate as the engine reports it,
         // which may be after the widget was judged.
-        new MutationObserver(show).observe(root, { attributes: true, attributeFilter: ["data-certificate-refused"] });
+        if (!token)
+          new MutationObserver(show).observe(root, { attributes: true, attributeFilter: ["data-certificate-refused"] });
       });
     }, drawWait);
   });
