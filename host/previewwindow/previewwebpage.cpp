@@ -27,6 +27,10 @@ PreviewWebPage::PreviewWebPage(QWebEngineProfile *profile, PreviewView *view)
     // the engine hands none of them anything, and every frame's navigation
     // to one is refused below as well.
     settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+    // The window shows no page icon; asked for, the icon of a kept page is
+    // a request outside the pages the gate lets through, refused and logged
+    // as if the page had reached for this machine.
+    settings()->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
     m_hostToken = QStringLiteral("quendly-press-") + QString::fromLatin1(randomSecret(16)) + QLatin1Char(' ');
     scripts().insert(documentCreationCall("press-report", {m_hostToken}));
     // The window judges the widgets itself, in its own world, with the
