@@ -33,6 +33,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QTest>
 #include <QTextStream>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -661,6 +662,65 @@ void previewWindow()
     out.flush();
 }
 
+// Ten letters typed into the keyword field as a user types them, each
+// pressed once the one before is in the page: the time until the page holds
+// each, summed.
+double tenLettersMs(MainWindow *form)
+{
+    QWebEnginePage *page = form->browser()->page();
+    const QString letters = QStringLiteral("abcdefghij");
+    runScript(page, QStringLiteral("document.myform.primarykey.value = ''; document.myform.primarykey.focus()"));
+    settle(100);
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < letters.size(); ++i) {
+        QTest::keyClick(form->browser()->focusProxy(), letters.at(i).toLatin1());
+        const QString typed = letters.left(i + 1);
+        while (runScript(page, QStringLiteral("document.myform.primarykey.value")).toString() != typed) {
+            if (clock.elapsed() > 60000)
+                qFatal("the letters typed did not reach the page");
+        }
+    }
+    return clock.nsecsElapsed() / 1e6;
+}
+
+void typingBehindAPreview()
+{
+    // The builder while a preview's page keeps eight workers spinning (four
+    // times this machine's cores on a two-core one), against the builder
+    // with no preview open, in interleaved rounds.
+    constexpr int rounds = 15;
+    const HostConfig config = benchConfig();
+    Application program(config);
+    MainWindow *form = showProgram(program);
+    const QString spinning = QStringLiteral(
+        "<script>var code = 'for (;;) {}';"
+        " for (var i = 0; i < 8; ++i) new Worker(URL.createObjectURL(new Blob([code])));</script>");
+    QList<double> alone, spun, ratio;
+    for (int i = 0; i < rounds; ++i) {
+        alone.append(tenLettersMs(form));
+        PreviewWindow *window = program.openPreview(
+            QUrl(QStringLiteral("http://%1/preview.php").arg(config.page.previewHost)), spinning);
+        if (!window)
+            qFatal("the spinning preview did not open");
+        QElapsedTimer waited;
+        waited.start();
+        while (window->view()->title() != QLatin1String("Preview") && waited.elapsed() < 30000)
+            settle(20);
+        // The workers have started and spin.
+        settle(1500);
+        spun.append(tenLettersMs(form));
+        ratio.append(spun.last() / alone.last());
+        delete window;
+        settle(1000);
+    }
+    row(QStringLiteral("ten letters typed, no preview (ms, %1 rounds)").arg(rounds), withSpread(alone, 1));
+    row(QStringLiteral("  a preview spinning eight workers (ms)"), withSpread(spun, 1));
+    row(QStringLiteral("  ratio"), withSpread(ratio, 2));
+    goals.append({QStringLiteral("typing-behind-spinning-preview-vs-none"), bench::median(ratio), 1.5});
+    out.flush();
+}
+
 void soak()
 {
     // A long session: 200 rounds of typing a keyword, generating, copying,
@@ -752,9 +812,9 @@ int main(int argc, char *argv[])
         return child(QString::fromLatin1(argv[2]));
     const QByteArray only = argc == 2 ? QByteArray(argv[1]) : QByteArray("all");
     if (argc > 2
-        || !QByteArrayList{"all", "startup", "rest", "generation", "composition", "service", "preview", "store", "at"}
+        || !QByteArrayList{"all", "startup", "rest", "generation", "composition", "service", "preview", "typing", "store", "at"}
                 .contains(only)) {
-        std::fprintf(stderr, "usage: quendly-bench [all|startup|rest|generation|composition|service|preview|store|at]\n");
+        std::fprintf(stderr, "usage: quendly-bench [all|startup|rest|generation|composition|service|preview|typing|store|at]\n");
         return 2;
     }
 
@@ -769,8 +829,11 @@ int main(int argc, char *argv[])
     if (only == "all" || only == "rest") {
         rebuilds();
         previewWindow();
+        typingBehindAPreview();
         soak();
     }
+    if (only == "typing")
+        typingBehindAPreview();
     if (only == "all" || only == "rest" || only == "composition")
         coldComposition();
     if (only == "all" || only == "preview")
