@@ -375,6 +375,26 @@ try:
             wait_for(lambda: focus_events[moved:] and focus_events[-1] == ("push button", "Preview"),
                      "the focus told on Preview after the preview closed", 5)
             say("%-44s -> told %r" % ("Ctrl+W: the preview closes", focus_events[moved:]))
+            # Again and again, as a user looking at one store after another:
+            # each Return on Preview opens a window, each Ctrl+W closes it,
+            # while its page loads or after, and the keyboard is back on
+            # Preview each time.
+            def preview_window():
+                return next((c for c in app if c and c.name == "Preview \u2014 silver ring"), None)
+            opened = 0
+            for round in range(8):
+                moved = len(focus_events)
+                key("Return")
+                if wait_for(preview_window, "preview window %d of 8" % (round + 1), 15) is None:
+                    break
+                opened += 1
+                if round % 2:
+                    pump(1.5)
+                key("ctrl+w")
+                wait_for(lambda: preview_window() is None, "preview window %d of 8 to close" % (round + 1), 10)
+                wait_for(lambda: focus_events[moved:] and focus_events[-1] == ("push button", "Preview"),
+                         "the focus back on Preview after preview %d of 8" % (round + 1), 5)
+            say("%-44s -> %d of 8 opened and closed" % ("Return, Ctrl+W, eight times", opened))
             continue
         if what == "Return: Save":
             # The file dialog, named, with the keyboard in its file name,

@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWebEngineView>
 
 #include <csignal>
 
@@ -35,6 +36,7 @@ private slots:
     void aFailedWriteIsSignalled();
     void onlyThePreviewFormIsAPreview();
     void previewThatCannotGoOnSaysSo();
+    void previewsClosedWithCtrlWOpenAgain();
 };
 
 void TestLifetime::standInsForWindowsThatNeverNavigateGo()
@@ -169,6 +171,41 @@ void TestLifetime::previewThatCannotGoOnSaysSo()
     QVERIFY2(window.message().contains(QLatin1String("could not be reached"))
                  && window.message().contains(QStringLiteral("127.0.0.1:%1").arg(closed.port())),
              qPrintable(window.message()));
+}
+
+void TestLifetime::previewsClosedWithCtrlWOpenAgain()
+{
+    // Preview pressed and its window closed with Ctrl+W, again and again, as
+    // a user looking at one store after another does: with the page loaded
+    // or still loading, the keyboard in the page or on the window. Each
+    // press opens a window of its own, which goes with its page.
+    ProgramSetup setup;
+    setup.previewHost = QStringLiteral("127.0.0.1:%1").arg(freePort());
+    Program program(setup);
+    program.loaded();
+    program.js(QStringLiteral("document.myform.usamzcat.value = 'Watches'; generatecode();"));
+    QWebEngineView *builder = program.form->browser();
+    for (int round = 0; round < 12; ++round) {
+        const QString which = QStringLiteral("round %1").arg(round);
+        QPointer<PreviewWindow> window;
+        const auto opened = connect(&program.app, &Application::previewOpened, this,
+                                    [&window](PreviewWindow *shown) { window = shown; });
+        program.form->activateWindow();
+        QVERIFY2(QTest::qWaitForWindowActive(program.form), qPrintable(which));
+        clickAt(builder->focusProxy(), elementCentre(builder->page(), QStringLiteral("input[name=PB]")));
+        QTRY_VERIFY2(window && window->isVisible(), qPrintable(which));
+        disconnect(opened);
+        QCOMPARE(program.app.previewWindows().size(), 1);
+        const bool loaded = round % 3 != 0;
+        if (loaded)
+            QTRY_COMPARE(window->view()->title(), QStringLiteral("Preview"));
+        window->activateWindow();
+        QVERIFY2(QTest::qWaitForWindowActive(window), qPrintable(which));
+        QWidget *target = round % 2 ? window->view()->focusProxy() : static_cast<QWidget *>(window);
+        QTest::keyClick(target, Qt::Key_W, Qt::ControlModifier);
+        QTRY_VERIFY2(!window, qPrintable(which));
+        QTRY_COMPARE(program.app.previewWindows().size(), 0);
+    }
 }
 
 QTEST_MAIN(TestLifetime)
