@@ -30,7 +30,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <sched.h>
 #include <sys/resource.h>
 
 #include <cerrno>
@@ -540,20 +539,6 @@ void TestContainment::spinningPreviewsRunBehindTheBuilder()
         return QSet<int>(seen.begin(), seen.end());
     };
     QTRY_COMPARE_WITH_TIMEOUT(distinct(), QSet<int>{wanted}, 5000);
-    // The workers run only where nothing else wants the processor; the
-    // page's own thread does not, so that it loads on a busy machine.
-    const auto policies = [pid] {
-        QMultiHash<QByteArray, int> seen;
-        const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-        for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            QFile comm(tasks.filePath(task) + QStringLiteral("/comm"));
-            if (comm.open(QIODevice::ReadOnly))
-                seen.insert(comm.readAll().trimmed(), ::sched_getscheduler(pid_t(task.toInt())));
-        }
-        return seen;
-    };
-    QTRY_COMPARE_WITH_TIMEOUT(policies().values("DedicatedWorker"), QList<int>(8, SCHED_IDLE), 5000);
-    QCOMPARE(::sched_getscheduler(pid_t(pid)), SCHED_OTHER);
 }
 
 void TestContainment::builderPageGoesNowhere_data()

@@ -7,7 +7,6 @@
 #include <QTimer>
 #include <QWebEnginePage>
 
-#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -25,24 +24,8 @@ namespace {
 // reading /proc costs microseconds.
 constexpr std::chrono::milliseconds lookInterval{250};
 
-// Whether a thread of a page's process runs one of the page's workers: by
-// the name the engine gives it, as the kernel keeps it (15 bytes at most).
-bool runsAWorker(const QString &taskFolder)
-{
-    QFile name(taskFolder + QStringLiteral("/comm"));
-    if (!name.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray comm = name.readAll();
-    return comm.startsWith("DedicatedWorker") || comm.startsWith("SharedWorker") || comm.startsWith("ServiceWorker");
-}
-
 // Makes every thread of a process `nicer` than the program, so that a page
-// that spins leaves the builder its share of the processor; and the page's
-// workers run only on a processor nobody else wants. A nicer thread still
-// holds its processor until its turn is up (a few milliseconds each time the
-// builder wakes, which typing does at every key); an idle one is put aside
-// the moment another wakes. The page's own thread stays merely nicer, so a
-// preview still loads while the machine is busy with other work.
+// that spins leaves the builder its share of the processor.
 // Its threads are the kernel's tasks under its id, each with a priority of
 // its own; a thread takes its maker's, but the engine starts threads as the
 // page goes, so each look sees to all of them. False when one cannot be set.
@@ -57,11 +40,6 @@ bool lowerPriority(qint64 pid)
     bool set = true;
     for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         const id_t id = id_t(task.toInt());
-        if (::sched_getscheduler(pid_t(id)) != SCHED_IDLE && runsAWorker(tasks.filePath(task))) {
-            const sched_param none{};
-            if (::sched_setscheduler(pid_t(id), SCHED_IDLE, &none) != 0 && errno != ESRCH)
-                set = false;
-        }
         errno = 0;
         if (::getpriority(PRIO_PROCESS, id) != wanted && errno == 0 && ::setpriority(PRIO_PROCESS, id, wanted) != 0
             && errno != ESRCH)
