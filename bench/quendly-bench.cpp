@@ -705,8 +705,11 @@ void typingBehindAPreview()
             qFatal("the spinning preview did not open");
         QElapsedTimer waited;
         waited.start();
-        while (window->view()->title() != QLatin1String("Preview") && waited.elapsed() < 30000)
+        while (window->view()->title() != QLatin1String("Preview")) {
+            if (waited.elapsed() > 30000)
+                qFatal("the spinning preview did not load");
             settle(20);
+        }
         // The workers have started and spin.
         settle(1500);
         spun.append(tenLettersMs(form));
