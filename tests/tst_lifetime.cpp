@@ -198,7 +198,9 @@ void TestLifetime::previewsClosedWithCtrlWOpenAgain()
         QCOMPARE(program.app.previewWindows().size(), 1);
         const bool loaded = round % 3 != 0;
         if (loaded)
-            QTRY_COMPARE(window->view()->title(), QStringLiteral("Preview"));
+            QTRY_VERIFY2(window->view()->title() == QLatin1String("Preview"),
+                         qPrintable(which + QStringLiteral(": ") + window->view()->title() + QStringLiteral(" / ")
+                                    + window->message()));
         window->activateWindow();
         QVERIFY2(QTest::qWaitForWindowActive(window), qPrintable(which));
         QWidget *target = round % 2 ? window->view()->focusProxy() : static_cast<QWidget *>(window);

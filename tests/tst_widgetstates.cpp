@@ -258,23 +258,30 @@ void TestWidgetStates::eachWidgetSaysWhatAVisitorSees()
     QTRY_COMPARE_WITH_TIMEOUT(window->summary(), summary, 30000);
 
     // Each box stands where its widget would, as wide, and names the host.
-    const QVariantList shown = runScript(window->view()->page(), QStringLiteral(
-        "Array.from(document.querySelectorAll('[data-widget-state]')).map(function (box) {"
-        " return [box.getAttribute('data-widget-state'), box.textContent, box.getBoundingClientRect().width,"
-        " box.nextElementSibling.tagName]; })")).toList();
-    QStringList states;
+    // The page draws its boxes by its own judging, which may come a moment
+    // after the window's.
+    QVariantList shown;
+    const auto states = [&shown, window] {
+        shown = runScript(window->view()->page(), QStringLiteral(
+            "Array.from(document.querySelectorAll('[data-widget-state]')).map(function (box) {"
+            " return [box.getAttribute('data-widget-state'), box.textContent, box.getBoundingClientRect().width,"
+            " box.nextElementSibling.tagName]; })")).toList();
+        QStringList named;
+        for (const QVariant &box : shown)
+            named << box.toList().value(0).toString();
+        return named;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(states(), boxes, 10000);
     for (const QVariant &box : shown) {
         const QVariantList fields = box.toList();
-        states << fields.value(0).toString();
         const QString text = fields.value(1).toString();
         QVERIFY2(text.startsWith(QLatin1String("The eBay listing widget ")) || text.startsWith(QLatin1String("The Amazon search widget ")),
                  qPrintable(text));
-        if (states.last() != QLatin1String("empty"))
+        if (fields.value(0).toString() != QLatin1String("empty"))
             QVERIFY2(text.contains(QLatin1String("127.0.0.1:")), qPrintable(text));
         QCOMPARE(fields.value(2).toInt(), 510);
         QVERIFY(QStringList({"SCRIPT", "IFRAME"}).contains(fields.value(3).toString()));
     }
-    QCOMPARE(states, boxes);
 }
 
 void TestWidgetStates::theUsersBrowserSeesTheSameStates_data()
