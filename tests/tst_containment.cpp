@@ -31,7 +31,9 @@
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <csignal>
@@ -511,8 +513,8 @@ void TestContainment::blobsCountAgainstAPreviewsMemory()
 
 void TestContainment::spinningPreviewsRunBehindTheBuilder()
 {
-    // Every thread of the page's process, the workers it starts included,
-    // runs at a lower priority than the program.
+    // Every thread of the page's process runs at a lower priority than the
+    // program, the workers it starts at the lowest and the longest slice.
     Builder program;
     PreviewWindow *window = program.shownPreview(QStringLiteral(
         "<script>var code = 'for (;;) {}';"
@@ -525,20 +527,45 @@ void TestContainment::spinningPreviewsRunBehindTheBuilder()
     QVERIFY(errno == 0);
     const int wanted = std::min(own + PageMemoryCap::nicer, 19);
     QVERIFY(wanted > own);
-    const auto priorities = [pid] {
+    // Each thread's priority, the workers' apart from the rest.
+    const auto priorities = [pid](bool workers) {
         QList<int> seen;
         const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-        for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-            seen.append(::getpriority(PRIO_PROCESS, id_t(task.toInt())));
+        for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm(tasks.filePath(task) + QStringLiteral("/comm"));
+            if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("DedicatedWorker") == workers)
+                seen.append(::getpriority(PRIO_PROCESS, id_t(task.toInt())));
+        }
+        std::sort(seen.begin(), seen.end());
         return seen;
     };
     // The eight workers have their threads by now.
-    QTRY_VERIFY_WITH_TIMEOUT(priorities().size() > 8, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(priorities(true).size(), 8, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(priorities(true), QList<int>(8, PageMemoryCap::nicest), 5000);
     const auto distinct = [&priorities] {
-        const QList<int> seen = priorities();
+        const QList<int> seen = priorities(false);
         return QSet<int>(seen.begin(), seen.end());
     };
     QTRY_COMPARE_WITH_TIMEOUT(distinct(), QSet<int>{wanted}, 5000);
+    // Where the kernel keeps a slice for each thread (it reports the
+    // test's own), the workers have the longest, the page's own threads the
+    // usual one.
+    const std::chrono::nanoseconds usual = PageMemoryCap::threadSlice(::gettid());
+    if (usual.count() > 0) {
+        const auto slices = [pid](bool workers) {
+            QSet<qint64> seen;
+            const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+            for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                QFile comm(tasks.filePath(task) + QStringLiteral("/comm"));
+                if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("DedicatedWorker") == workers)
+                    seen.insert(PageMemoryCap::threadSlice(task.toInt()).count());
+            }
+            seen.remove(0); // a thread that ended between the listing and the look
+            return seen;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(slices(true), QSet<qint64>{std::chrono::nanoseconds(PageMemoryCap::slice).count()}, 5000);
+        QCOMPARE(slices(false), QSet<qint64>{usual.count()});
+    }
 }
 
 void TestContainment::builderPageGoesNowhere_data()

@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+#include <chrono>
+
 class QTimer;
 class QWebEnginePage;
 
@@ -26,6 +28,22 @@ public:
     // nice values: 10 leaves the page about a tenth of what the builder gets
     // when both want the processor).
     static constexpr int nicer = 10;
+    // The page's workers, which do nothing but run the page's script, at
+    // the kernel's nicest level and the longest slice it grants. At ten
+    // levels a worker that spins still takes its turn each time the builder
+    // wakes, which typing does at every key. At nineteen it weighs a seventh
+    // of that (a sixty-eighth of the builder); and under the kernel's
+    // scheduler (EEVDF, Linux 6.12 on) a thread that wakes with a shorter
+    // slice than the one running takes the processor at once, so the
+    // builder's threads, at the usual slice of a few milliseconds, go
+    // before a worker that spins. Unlike the kernel's idle policy, which
+    // does the same, a worker keeps the share its nice level gives it on a
+    // machine busy with other work. The page's own threads keep the usual
+    // slice: a long one makes a thread wait for the processor in long
+    // stretches once others want it, and a page loads by many short steps.
+    // Older kernels ignore the slice.
+    static constexpr int nicest = 19;
+    static constexpr std::chrono::milliseconds slice{100};
 
     explicit PageMemoryCap(QWebEnginePage *page);
 
@@ -44,6 +62,9 @@ public:
     // where the engine keeps what pages hand it to hold, such as Blob data;
     // 0 where it cannot be read.
     static qint64 programMemory();
+    // The slice a thread of this machine has, as the kernel reports it; zero
+    // where it reports none.
+    static std::chrono::nanoseconds threadSlice(qint64 threadId);
 
 private:
     void look();

@@ -8,6 +8,7 @@
 #include <QWebEnginePage>
 
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,25 +25,66 @@ namespace {
 // reading /proc costs microseconds.
 constexpr std::chrono::milliseconds lookInterval{250};
 
-// Makes every thread of a process `nicer` than the program, so that a page
-// that spins leaves the builder its share of the processor.
-// Its threads are the kernel's tasks under its id, each with a priority of
-// its own; a thread takes its maker's, but the engine starts threads as the
-// page goes, so each look sees to all of them. False when one cannot be set.
+// Whether a thread of a page's process runs one of the page's workers: by
+// the name the engine gives it, as the kernel keeps it (15 bytes at most).
+bool runsAWorker(const QString &taskFolder)
+{
+    QFile name(taskFolder + QStringLiteral("/comm"));
+    if (!name.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray comm = name.readAll();
+    return comm.startsWith("DedicatedWorker") || comm.startsWith("SharedWorker") || comm.startsWith("ServiceWorker");
+}
+
+// The kernel's scheduling attributes of a thread (sched_setattr(2)), as the
+// kernel lays them out; the C library offers no call for them.
+struct SchedAttr
+{
+    quint32 size = sizeof(SchedAttr);
+    quint32 policy = 0; // the normal policy
+    quint64 flags = 0;
+    qint32 nice = 0;
+    quint32 priority = 0;
+    quint64 runtime = 0; // for the normal policy: the thread's slice
+    quint64 deadline = 0;
+    quint64 period = 0;
+};
+
+// Makes every thread of a process `nicer` than the program, and its workers
+// `nicest` with the longest `slice`, so that a page that spins leaves the
+// builder its share of the processor and the builder's threads get it the
+// moment they wake. Its threads are the kernel's tasks under its id, each
+// with attributes of its own; a thread takes its maker's, but the engine
+// starts threads as the page goes, so each look sees to all of them. False
+// when one cannot be set.
 bool lowerPriority(qint64 pid)
 {
     errno = 0;
     const int own = ::getpriority(PRIO_PROCESS, 0);
     if (errno != 0)
         return false;
-    const int wanted = std::min(own + PageMemoryCap::nicer, 19);
+    const int nicer = std::min(own + PageMemoryCap::nicer, PageMemoryCap::nicest);
+    SchedAttr worker;
+    worker.nice = PageMemoryCap::nicest;
+    worker.runtime = quint64(std::chrono::nanoseconds(PageMemoryCap::slice).count());
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
     bool set = true;
     for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const id_t id = id_t(task.toInt());
+        const pid_t id = pid_t(task.toInt());
+        if (runsAWorker(tasks.filePath(task))) {
+            // A kernel that keeps no slice of a thread's own reads back
+            // none, and is told again at each look: one call a worker.
+            SchedAttr seen;
+            if (::syscall(SYS_sched_getattr, id, &seen, sizeof seen, 0) == 0 && seen.policy == worker.policy
+                && seen.nice == worker.nice && seen.runtime == worker.runtime)
+                continue;
+            if (::syscall(SYS_sched_setattr, id, &worker, 0) != 0 && errno != ESRCH)
+                set = false;
+            continue;
+        }
         errno = 0;
-        if (::getpriority(PRIO_PROCESS, id) != wanted && errno == 0 && ::setpriority(PRIO_PROCESS, id, wanted) != 0
-            && errno != ESRCH)
+        if (::getpriority(PRIO_PROCESS, id_t(id)) != nicer && errno == 0
+            && ::setpriority(PRIO_PROCESS, id_t(id), nicer) != 0 && errno != ESRCH)
             set = false;
     }
     return set;
@@ -78,6 +120,14 @@ qint64 PageMemoryCap::programMemory()
             return line.mid(8).trimmed().split(' ').value(0).toLongLong() * 1024;
     }
     return 0;
+}
+
+std::chrono::nanoseconds PageMemoryCap::threadSlice(qint64 threadId)
+{
+    SchedAttr seen;
+    if (::syscall(SYS_sched_getattr, pid_t(threadId), &seen, sizeof seen, 0) != 0 || seen.policy != 0)
+        return {};
+    return std::chrono::nanoseconds(seen.runtime);
 }
 
 void PageMemoryCap::look()

@@ -27,4 +27,9 @@ qint64 PageMemoryCap::programMemory()
     return 0;
 }
 
+std::chrono::nanoseconds PageMemoryCap::threadSlice(qint64)
+{
+    return {};
+}
+
 } // namespace quendly
