@@ -264,7 +264,7 @@ void startUp()
     const QStringList programChild = {QStringLiteral("child"), QStringLiteral("program")};
     const QProcessEnvironment accessibilityOff = environmentWith("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "0");
     QList<Run> program, withoutAccessibility, blank, page;
-    QList<double> vsBlank, vsPage, pssRatio, accessibilityMs, accessibilityPss;
+    QList<double> vsBlank, vsPage, pssRatio, pssVsPage, accessibilityMs, accessibilityPss;
     for (int i = 0; i < rounds; ++i) {
         program.append(startOnce(QCoreApplication::applicationFilePath(), programChild));
         withoutAccessibility.append(startOnce(QCoreApplication::applicationFilePath(), programChild, accessibilityOff));
@@ -273,6 +273,7 @@ void startUp()
         vsBlank.append(program.last().ms / blank.last().ms);
         vsPage.append(program.last().ms / page.last().ms);
         pssRatio.append(program.last().pssMiB / blank.last().pssMiB);
+        pssVsPage.append(program.last().pssMiB / page.last().pssMiB);
         accessibilityMs.append(program.last().ms / withoutAccessibility.last().ms);
         accessibilityPss.append(program.last().pssMiB / withoutAccessibility.last().pssMiB);
     }
@@ -283,7 +284,9 @@ void startUp()
     row(QStringLiteral("start-up ratio program / bare with the page"), withSpread(vsPage, 2));
     row(QStringLiteral("memory (PSS of process tree), program (MiB)"), withSpread(field(program, &Run::pssMiB), 1));
     row(QStringLiteral("memory (PSS), bare view, about:blank (MiB)"), withSpread(field(blank, &Run::pssMiB), 1));
+    row(QStringLiteral("memory (PSS), bare view given the builder page (MiB)"), withSpread(field(page, &Run::pssMiB), 1));
     row(QStringLiteral("memory ratio program / bare (PSS)"), withSpread(pssRatio, 2));
+    row(QStringLiteral("memory ratio program / bare with the page (PSS)"), withSpread(pssVsPage, 2));
     row(QStringLiteral("  resident, program / bare (MiB, counts shared twice)"),
         num(bench::median(field(program, &Run::rssMiB)), 1) + QStringLiteral(" / ")
             + num(bench::median(field(blank, &Run::rssMiB)), 1));
@@ -293,6 +296,7 @@ void startUp()
     goals.append({QStringLiteral("startup-vs-bare-about-blank"), bench::median(vsBlank), 1.15});
     goals.append({QStringLiteral("startup-vs-bare-with-page"), bench::median(vsPage), 1.03});
     goals.append({QStringLiteral("memory-pss-vs-bare"), bench::median(pssRatio), 1.10});
+    goals.append({QStringLiteral("memory-pss-vs-bare-with-page"), bench::median(pssVsPage), 1.10});
     goals.append({QStringLiteral("accessibility-startup-cost-without-at"), bench::median(accessibilityMs), 1.05});
     out.flush();
 }
