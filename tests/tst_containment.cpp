@@ -527,15 +527,21 @@ void TestContainment::spinningPreviewsRunBehindTheBuilder()
     QVERIFY(errno == 0);
     const int wanted = std::min(own + PageMemoryCap::nicer, 19);
     QVERIFY(wanted > own);
-    // Each thread's priority, the workers' apart from the rest.
-    const auto priorities = [pid](bool workers) {
-        QList<int> seen;
+    // The page's threads, the workers' apart from the rest.
+    const auto threads = [pid](bool workers) {
+        QList<int> ids;
         const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
         for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             QFile comm(tasks.filePath(task) + QStringLiteral("/comm"));
             if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("DedicatedWorker") == workers)
-                seen.append(::getpriority(PRIO_PROCESS, id_t(task.toInt())));
+                ids.append(task.toInt());
         }
+        return ids;
+    };
+    const auto priorities = [&threads](bool workers) {
+        QList<int> seen;
+        for (const int id : threads(workers))
+            seen.append(::getpriority(PRIO_PROCESS, id_t(id)));
         std::sort(seen.begin(), seen.end());
         return seen;
     };
@@ -552,14 +558,10 @@ void TestContainment::spinningPreviewsRunBehindTheBuilder()
     // usual one.
     const std::chrono::nanoseconds usual = PageMemoryCap::threadSlice(::gettid());
     if (usual.count() > 0) {
-        const auto slices = [pid](bool workers) {
+        const auto slices = [&threads](bool workers) {
             QSet<qint64> seen;
-            const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-            for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-                QFile comm(tasks.filePath(task) + QStringLiteral("/comm"));
-                if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("DedicatedWorker") == workers)
-                    seen.insert(PageMemoryCap::threadSlice(task.toInt()).count());
-            }
+            for (const int id : threads(workers))
+                seen.insert(PageMemoryCap::threadSlice(id).count());
             seen.remove(0); // a thread that ended between the listing and the look
             return seen;
         };
