@@ -236,6 +236,10 @@ try:
     for name in ("Ebay Category: \u2026", "Amazon Category: \u2026"):
         lists = [n for n in nodes(app) if n.getRoleName() == "combo box" and matches(n.name, name)]
         check(len(lists) == 1, "just started: %d lists named %r in the tree" % (len(lists), name))
+    # Nor are the hidden lists' entries left behind on their own.
+    strays = [n for n in nodes(app) if n.getRoleName() == "menu item"
+              and not any(a.getRoleName() == "combo box" for a in ancestors(n))]
+    check(not strays, "just started: %d entries of lists outside any list in the tree" % len(strays))
     banner = next(n for n in nodes(app) if n.getRoleName() == "link")
     actions = banner.queryAction()
     check("Press" in [actions.getName(i) for i in range(actions.nActions)], "the banner has no press action")
@@ -477,6 +481,22 @@ try:
             if dialogs:
                 again = [n for n in nodes(dialogs[0]) if n is not node and instruction in n.name + text_of(n)]
                 check(not again, "the instruction is in the dialog's text too, and would be read twice")
+                # A modal window is all a reader finds of the page: what
+                # lies outside it, under it or beside it, is not in the tree.
+                page = next((a for a in ancestors(dialogs[0]) if a.getRoleName() == "document web"), None)
+                holding = list(ancestors(dialogs[0]))
+                left = []
+
+                def outside(n, depth=0):
+                    for child in (list(n) if n is not None and depth < 60 else []):
+                        if child == dialogs[0]:
+                            continue
+                        if child in holding:
+                            outside(child, depth + 1)
+                        else:
+                            left.append("%s %r" % (child.getRoleName(), child.name or text_of(child)[:30]))
+                outside(page)
+                check(page is not None and not left, "beside the open code window a reader finds %d: %s" % (len(left), left[:40]))
             verify_named(app, "code window shown")
         elif what == "Return: Copy":
             # The page shows nothing when it copies: a reader is told.

@@ -233,6 +233,24 @@ void TestFormState::theCodeWindowIsModalWhileOpen()
     QTRY_COMPARE(page.text(QStringLiteral("document.activeElement.name")), QStringLiteral("GeneratedCode"));
     for (const char *field : {"B1", "amazonid", "primarykey", "storetype"})
         QVERIFY2(!page.js(tryFocus.arg(QLatin1String(field))).toBool(), field);
+    // Whatever shows under the window is inert, or hidden from readers where
+    // it only holds what the page hides: the window leaves those alone.
+    const QString outside = QStringLiteral(
+        "Array.prototype.filter.call(document.querySelectorAll('body *'), function (e) {"
+        "  var cw = document.getElementById('codewindow');"
+        "  return !cw.contains(e) && !e.contains(cw) && getComputedStyle(e).visibility !== 'hidden'"
+        "      && !e.closest(%1) && !/^(SCRIPT|STYLE)$/.test(e.tagName);"
+        "}).map(function (e) { return e.tagName + ' ' + (e.name || e.id || e.textContent.trim().slice(0, 20)); })");
+    const QString open = QStringLiteral("'[inert]'"), unread = QStringLiteral("'[inert], [aria-hidden=true]'");
+    QCOMPARE(page.js(outside.arg(unread)).toStringList(), QStringList());
+    const QStringList reachable = page.js(outside.arg(open)).toStringList();
+    for (const char *control : {"INPUT", "SELECT", "TEXTAREA", "BUTTON", "A "})
+        QVERIFY2(!reachable.join(u'\n').contains(QLatin1String(control)), qPrintable(reachable.join(u'\n')));
+    // A list the page shows while the window is open is shut out as well.
+    page.js(QStringLiteral("document.getElementById('ukcat').style.visibility = 'visible'"));
+    QTRY_VERIFY(page.js(QStringLiteral("!!document.getElementById('ukcat').closest('[inert]')")).toBool());
+    page.js(QStringLiteral("document.getElementById('ukcat').style.visibility = 'hidden'"));
+
     page.js(QStringLiteral("document.myform.GeneratedCode.focus()"));
     QTest::keyClick(page.browser()->focusProxy(), Qt::Key_Backtab, Qt::ShiftModifier);
     // The code text is the first stop: Shift+Tab leaves the page, and
@@ -243,7 +261,11 @@ void TestFormState::theCodeWindowIsModalWhileOpen()
     // Closed, the page is the user's again.
     page.click(QStringLiteral("input[name=CB]"));
     QTRY_COMPARE(codeWindow(page), QStringLiteral("hidden"));
-    QCOMPARE(page.js(QStringLiteral("document.querySelectorAll('[inert]').length")).toInt(), 0);
+    // Readers have it back too: only what the page hides stays shut out.
+    QCOMPARE(page.js(QStringLiteral("Array.prototype.filter.call(document.querySelectorAll('[inert], [aria-hidden=true]'),"
+                                    " function (e) { return getComputedStyle(e).visibility !== 'hidden'; }).length"))
+                 .toInt(),
+             0);
     QVERIFY(page.js(tryFocus.arg(QStringLiteral("amazonid"))).toBool());
 }
 

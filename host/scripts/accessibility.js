@@ -98,7 +98,17 @@
             element.setAttribute("aria-hidden", "true");
         else
             element.removeAttribute("aria-hidden");
-        if (element !== codeWindow || hidden === was)
+        if (element !== codeWindow) {
+            // Inert as well while hidden: the engine hands a reader the
+            // entries of a list hidden only from readers. And while the code
+            // window is open, a list the page shows is shut out too.
+            if (hidden || modalOn)
+                element.setAttribute("inert", "");
+            else
+                element.removeAttribute("inert");
+            return;
+        }
+        if (hidden === was)
             return;
         modal(!hidden);
         if (!hidden)
@@ -109,25 +119,53 @@
     // While the code window is open, it is all there is, as a modal dialog's
     // window is: the rest of the page takes neither the keyboard nor a
     // reader's attention, and has both back when it closes.
-    var outside = [];
+    // The engine restyles all that an inert element covers, and a list
+    // restyled measures each of its entries again: that was most of what a
+    // press cost beyond the page's own work. So the parts the page hides are
+    // left as they are (its lists are inert already while hidden, and
+    // nothing reaches its hidden templates); what holds one is not made
+    // inert but hidden from readers, and its other parts made inert.
+    var outside = [], modalOn = false;
+    var mark = function (element, attribute) {
+        element.setAttribute(attribute, attribute === "inert" ? "" : "true");
+        outside.push([element, attribute]);
+    };
+    var shut = function (element, hiddenParts, holders) {
+        if (/^(SCRIPT|STYLE)$/.test(element.tagName) || element.hasAttribute("inert") || hiddenParts.has(element))
+            return;
+        if (!holders.has(element))
+            return mark(element, "inert");
+        if (element.getAttribute("aria-hidden") !== "true")
+            mark(element, "aria-hidden");
+        Array.prototype.forEach.call(element.children, function (child) { shut(child, hiddenParts, holders); });
+    };
     var modal = function (on) {
-        outside.forEach(function (e) { e.removeAttribute("inert"); });
+        outside.forEach(function (marked) { marked[0].removeAttribute(marked[1]); });
         outside = [];
+        modalOn = on;
         if (!on)
             return;
+        // Hidden by the page's own style, with nothing inside shown by its own.
+        var hiddenParts = new Set(), holders = new Set();
+        Array.prototype.forEach.call(document.querySelectorAll("[style*=visibility]"), function (e) {
+            if (e === codeWindow || e.style.visibility !== "hidden" || e.querySelector("[style*=visibility]"))
+                return;
+            hiddenParts.add(e);
+            for (var up = e.parentElement; up && !holders.has(up); up = up.parentElement)
+                holders.add(up);
+        });
         for (var inside = codeWindow; inside && inside !== document.body; inside = inside.parentElement) {
             Array.prototype.forEach.call(inside.parentElement.children, function (e) {
-                if (e !== inside && !/^(SCRIPT|STYLE)$/.test(e.tagName) && !e.hasAttribute("inert")) {
-                    e.setAttribute("inert", "");
-                    outside.push(e);
-                }
+                if (e !== inside)
+                    shut(e, hiddenParts, holders);
             });
         }
     };
     toggled.forEach(function (element) {
-        element.setAttribute("aria-hidden", element.style.visibility === "hidden" ? "true" : "false");
-        if (element.getAttribute("aria-hidden") === "false")
-            element.removeAttribute("aria-hidden");
+        if (element !== codeWindow)
+            follow(element);
+        else if (element.style.visibility === "hidden")
+            element.setAttribute("aria-hidden", "true");
         new MutationObserver(function () { follow(element); })
             .observe(element, {attributes: true, attributeFilter: ["style"]});
     });
