@@ -482,9 +482,19 @@ void generation()
     runScript(form->browser()->page(), chooseStore);
     runScript(bare.page(), chooseStore);
     // A keyword of 20,000 characters takes tens of milliseconds a press.
+    // The two take turns, a few samples each, which goes first changing
+    // every turn, so that what else the machine does falls on both alike.
+    constexpr int turns = 10;
     for (const auto &[length, samples] : {std::pair{20, 200}, std::pair{1000, 200}, std::pair{20000, 30}}) {
-        const QList<double> programUs = generationSamples(form->browser()->page(), length, samples);
-        const QList<double> bareUs = generationSamples(bare.page(), length, samples);
+        QList<double> programUs, bareUs;
+        for (int turn = 0; turn < turns; ++turn) {
+            QWebEnginePage *first = turn % 2 ? bare.page() : form->browser()->page();
+            QWebEnginePage *second = turn % 2 ? form->browser()->page() : bare.page();
+            const QList<double> a = generationSamples(first, length, samples / turns);
+            const QList<double> b = generationSamples(second, length, samples / turns);
+            programUs += turn % 2 ? b : a;
+            bareUs += turn % 2 ? a : b;
+        }
         const double ratio = bench::median(programUs) / bench::median(bareUs);
         row(QStringLiteral("generation with layout, keyword of %L1 (us)").arg(length),
             num(bench::median(programUs), 0) + QStringLiteral(" / p99 ") + num(bench::percentile(programUs, 0.99), 0));
