@@ -241,9 +241,9 @@ void TestFormState::theCodeWindowIsModalWhileOpen()
         "  return !cw.contains(e) && !e.contains(cw) && getComputedStyle(e).visibility !== 'hidden'"
         "      && !e.closest(%1) && !/^(SCRIPT|STYLE)$/.test(e.tagName);"
         "}).map(function (e) { return e.tagName + ' ' + (e.name || e.id || e.textContent.trim().slice(0, 20)); })");
-    const QString open = QStringLiteral("'[inert]'"), unread = QStringLiteral("'[inert], [aria-hidden=true]'");
+    const QString inert = QStringLiteral("'[inert]'"), unread = QStringLiteral("'[inert], [aria-hidden=true]'");
     QCOMPARE(page.js(outside.arg(unread)).toStringList(), QStringList());
-    const QStringList reachable = page.js(outside.arg(open)).toStringList();
+    const QStringList reachable = page.js(outside.arg(inert)).toStringList();
     for (const char *control : {"INPUT", "SELECT", "TEXTAREA", "BUTTON", "A "})
         QVERIFY2(!reachable.join(u'\n').contains(QLatin1String(control)), qPrintable(reachable.join(u'\n')));
     // A list the page shows while the window is open is shut out as well.
