@@ -215,14 +215,23 @@ void TestWindow::focusRunsAlongTheWindow()
     // Real key presses, to wherever the focus is, round the whole window;
     // inside the browser they first walk the page's fields.
     QStringList visited = {QStringLiteral("Command2")};
+    const auto inPage = [form] { return form->browser()->isAncestorOf(QApplication::focusWidget()); };
+    const QString pageFocus = QStringLiteral("document.activeElement === document.body ? ''"
+                                             " : document.activeElement.name || document.activeElement.tagName");
     for (int press = 0; press < 100 && (visited.size() == 1 || visited.last() != QLatin1String("Command2")); ++press) {
+        const bool wasInPage = inPage();
+        const QString before = wasInPage ? js(form, pageFocus).toString() : QString();
         QTest::keyClick(QApplication::focusWidget(), backwards ? Qt::Key_Backtab : Qt::Key_Tab,
                         backwards ? Qt::ShiftModifier : Qt::NoModifier);
-        // The page takes keys in its own process; a round trip to it lets
-        // one press be done with, as a person's pauses do.
-        if (form->browser()->isAncestorOf(QApplication::focusWidget())) {
-            js(form, QStringLiteral("0"));
-            QCoreApplication::processEvents();
+        // The page takes keys in its own process, and a busy one may still
+        // hold this press when the next would come: each press is done with,
+        // as a person's pauses let it be, once the page's focus has moved on
+        // to a field or the page has handed the focus back to the window.
+        if (wasInPage) {
+            QTRY_VERIFY2_WITH_TIMEOUT(!inPage() || [&] {
+                const QString now = js(form, pageFocus).toString();
+                return !now.isEmpty() && now != before;
+            }(), qPrintable(QStringLiteral("press %1 stays on %2").arg(press).arg(before)), 10000);
         }
         const QString now = controlName(form, QApplication::focusWidget());
         if (now != visited.last())
