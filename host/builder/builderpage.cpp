@@ -107,7 +107,8 @@ void BuilderPage::addHostParts(std::function<void()> done)
         if (!missing.isEmpty())
             emit elementsMissing(missing);
     });
-    addHostPart("accessibility", {QJsonObject{{QStringLiteral("listValue"), workaroundOn("list-value")}}});
+    addHostPart("accessibility", {QJsonObject{{QStringLiteral("listValue"), workaroundOn("list-value")},
+                                              {QStringLiteral("hiddenList"), workaroundOn("hidden-list")}}});
     addHostPart("affiliate-ids", {QJsonObject::fromVariantMap(m_keptIds)});
     QJsonObject shops;
     for (const AmazonMarketplace &marketplace : amazonMarketplaces)

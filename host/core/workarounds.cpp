@@ -38,6 +38,11 @@ const std::initializer_list<Workaround> table = {
      "unreported. A <select>'s accessible object (an AT-SPI combo box) has no value and sends nothing when "
      "its chosen entry changes: a reader says nothing of the choice.",
      "6.4.2"},
+    {"hidden-list", Kind::EngineFault, "scripts/accessibility.js",
+     "unreported. The entries of a <select> hidden by visibility:hidden, and by aria-hidden=\"true\" as well, "
+     "stay in the accessibility tree as menu items with no name and no list around them: a reader walking the "
+     "page meets them.",
+     "6.4.2"},
     {"open-list", Kind::EngineFault, "a11y/workarounds/openlist.cpp, a11y/workarounds/readerwatch.cpp",
      "unreported. While a <select>'s popup is open, moving in it sends no accessibility event (no focus, no "
      "selection); only the selected mark in the accessibility tree moves.",

@@ -99,10 +99,11 @@
         else
             element.removeAttribute("aria-hidden");
         if (element !== codeWindow) {
-            // Inert as well while hidden: the engine hands a reader the
-            // entries of a list hidden only from readers. And while the code
-            // window is open, a list the page shows is shut out too.
-            if (hidden || modalOn)
+            // Workaround hidden-list (host/core/workarounds.h): inert as well
+            // while hidden, as the engine hands a reader the entries of a
+            // list hidden from readers. And while the code window is open, a
+            // list the page shows is shut out too.
+            if ((hidden && options.hiddenList) || modalOn)
                 element.setAttribute("inert", "");
             else
                 element.removeAttribute("inert");
@@ -120,11 +121,11 @@
     // window is: the rest of the page takes neither the keyboard nor a
     // reader's attention, and has both back when it closes.
     // The engine restyles all that an inert element covers, and a list
-    // restyled measures each of its entries again: that was most of what a
-    // press cost beyond the page's own work. So the parts the page hides are
-    // left as they are (its lists are inert already while hidden, and
-    // nothing reaches its hidden templates); what holds one is not made
-    // inert but hidden from readers, and its other parts made inert.
+    // restyled measures each of its entries again, hidden or not. So the
+    // parts the page hides are left as they are (the keyboard cannot reach
+    // them, its lists are kept from readers as they hide, and nothing
+    // reaches its hidden templates); what holds one is not made inert but
+    // hidden from readers, and its other parts made inert.
     var outside = [], modalOn = false;
     var mark = function (element, attribute) {
         element.setAttribute(attribute, attribute === "inert" ? "" : "true");
