@@ -37,57 +37,66 @@ QString readResource(const QString &path)
     return QString::fromUtf8(file.readAll());
 }
 
-// Expands "@include <resource>" and "@options <list>" lines into page lines.
-void appendLines(QStringList &lines, const QString &resource)
+// Hands `take` each page line of `resource`, "@include <resource>" and
+// "@options <list>" lines expanded. Lines are views, valid during the call.
+template<typename Take>
+void walkLines(const QString &resource, const Take &take)
 {
-    QStringList text = readResource(resource).split(QLatin1Char('\n'));
-    if (!text.isEmpty() && text.last().isEmpty())
-        text.removeLast();
-    for (const QString &line : std::as_const(text)) {
+    const QString text = readResource(resource);
+    for (qsizetype from = 0; from < text.size();) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), from);
+        if (end < 0)
+            end = text.size();
+        const QStringView line = QStringView(text).sliced(from, end - from);
+        from = end + 1;
         if (line.startsWith(QLatin1String("@include "))) {
-            appendLines(lines, line.mid(9));
+            walkLines(line.sliced(9).toString(), take);
         } else if (line.startsWith(QLatin1String("@options "))) {
-            const CategoryList *list = findCategoryList(line.mid(9));
+            const CategoryList *list = findCategoryList(line.sliced(9).toString());
             if (!list)
-                qFatal("builder page names an unknown category list: %s", qPrintable(line));
-            lines += categoryOptionLines(*list);
+                qFatal("builder page names an unknown category list: %s", qPrintable(line.toString()));
+            for (const QString &option : categoryOptionLines(*list))
+                take(QStringView(option));
         } else {
-            lines.append(line);
+            take(line);
         }
     }
 }
 
-// The joined page cut at its host slots: literal text, then the slot that
-// follows it (-1 after the last piece). Composing a page is then a handful of
-// appends, whatever the hosts.
+// The joined page and where it is cut at its host slots: each piece is
+// literal text, then the slot that follows it (-1 after the last piece).
+// Composing a page is then a handful of appends, whatever the hosts.
 struct Piece
 {
-    QString text;
+    qsizetype from;
+    qsizetype size;
     int slot;
 };
 
 struct Outline
 {
+    QString joined;
     QList<Piece> pieces;
     qsizetype literalSize = 0;
 };
 
 Outline makeOutline()
 {
-    const QStringList &lines = storedPageLines();
-    qsizetype length = declaration.size() + closingLine.size();
-    for (const QString &line : lines)
-        length += line.size() + lineEnd.size();
-    QString joined;
-    joined.reserve(length);
+    // Made straight from the resources, without a list of lines in between:
+    // this is the first thing start-up does with the page, in a process
+    // whose every new page of memory costs a fault.
+    Outline outline;
+    QString &joined = outline.joined;
+    // Some 80,000 characters: room for all in one go.
+    joined.reserve(96 * 1024);
     joined += declaration;
-    for (const QString &line : lines)
+    walkLines(QStringLiteral(":/page/builder.html"), [&joined](QStringView line) {
         joined.append(line).append(lineEnd);
+    });
     joined += closingLine;
 
     // A plain scan: this runs once at start-up, where compiling a pattern
     // would cost more than the search.
-    Outline outline;
     const QLatin1String open("@{");
     qsizetype from = 0;
     for (qsizetype at = joined.indexOf(open); at >= 0; at = joined.indexOf(open, from)) {
@@ -100,12 +109,12 @@ Outline makeOutline()
         }
         if (slot < 0)
             qFatal("builder page names an unknown host: %s", qPrintable(joined.mid(at, 40)));
-        outline.pieces.append({joined.mid(from, at - from), slot});
+        outline.pieces.append({from, at - from, slot});
         from = close + 1;
     }
-    outline.pieces.append({joined.mid(from), -1});
+    outline.pieces.append({from, joined.size() - from, -1});
     for (const Piece &piece : std::as_const(outline.pieces))
-        outline.literalSize += piece.text.size();
+        outline.literalSize += piece.size;
     return outline;
 }
 
@@ -134,7 +143,9 @@ const QStringList &storedPageLines()
 {
     static const QStringList lines = [] {
         QStringList result;
-        appendLines(result, QStringLiteral(":/page/builder.html"));
+        walkLines(QStringLiteral(":/page/builder.html"), [&result](QStringView line) {
+            result.append(line.toString());
+        });
         return result;
     }();
     return lines;
@@ -151,7 +162,7 @@ QString composeBuilderPage(const PageHosts &hosts)
     QString page;
     page.reserve(size);
     for (const Piece &piece : parts.pieces) {
-        page += piece.text;
+        page += QStringView(parts.joined).sliced(piece.from, piece.size);
         if (piece.slot >= 0)
             page += hosts.*hostSlots[piece.slot].member;
     }
