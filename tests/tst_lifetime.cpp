@@ -35,6 +35,7 @@ private slots:
     void aBrowserThatGoesReportsNothing();
     void aFailedWriteIsSignalled();
     void onlyThePreviewFormIsAPreview();
+    void previewIsHandedOverWithoutThePagesPost();
     void previewThatCannotGoOnSaysSo();
     void previewsClosedWithCtrlWOpenAgain();
 };
@@ -146,6 +147,24 @@ void TestLifetime::onlyThePreviewFormIsAPreview()
              QUrl(QStringLiteral("http://%1/preview.php").arg(PageHosts::configured().previewHost)));
     QCOMPARE(requested.first().at(1).toString(), page.text(QStringLiteral("document.previewform.preview.value")));
     QVERIFY(!requested.first().at(1).toString().contains(QLatin1String("other")));
+}
+
+void TestLifetime::previewIsHandedOverWithoutThePagesPost()
+{
+    // A press of Preview hands the host the preview form's entries, and the
+    // page's own post, for a window the engine would make only to drop it,
+    // does not happen: the page's submit is watched in the page's world.
+    PageFixture page;
+    QSignalSpy requested(page.browser()->builderPage(), &BuilderPage::previewRequested);
+    page.js(QStringLiteral("document.myform.usamzcat.value = 'Watches'; generatecode(); window.posts = 0;"
+                           " document.previewform.submit = function () {"
+                           "     ++window.posts; HTMLFormElement.prototype.submit.call(this); };"
+                           " var press = new MouseEvent('click', {bubbles: true, cancelable: true});"
+                           " window.taken = !document.myform.PB.dispatchEvent(press);"));
+    QTRY_COMPARE(requested.size(), 1);
+    QCOMPARE(requested.first().at(1).toString(), page.text(QStringLiteral("document.previewform.preview.value")));
+    QCOMPARE(page.js(QStringLiteral("window.posts")).toInt(), 0);
+    QVERIFY(page.js(QStringLiteral("window.taken")).toBool());
 }
 
 void TestLifetime::previewThatCannotGoOnSaysSo()

@@ -17,4 +17,17 @@
                                      keyword ? String(keyword.value) : "",
                                      made && made.store ? Object.assign({options: made.options}, made.store) : {});
     });
+    // A press of Preview, whose handler only posts the form: posted to a new
+    // window, the engine would make the window and drop it again once the
+    // host refuses it, some ten milliseconds of work while the preview
+    // starts. The host takes the press before the page does and gathers the
+    // form's entries as a post would, which hands them to the listener above.
+    var button = document.querySelector("form[name=myform] input[name=PB]");
+    document.addEventListener("click", function (event) {
+        if (!button || event.target !== button)
+            return;
+        event.stopPropagation();
+        event.preventDefault();
+        new FormData(form);
+    }, true);
 })
