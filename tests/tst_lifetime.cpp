@@ -132,7 +132,7 @@ void TestLifetime::aFailedWriteIsSignalled()
 void TestLifetime::onlyThePreviewFormIsAPreview()
 {
     // Another form posted to a new window is refused, as any window the page
-    // asks for; the preview form's post that follows is the one request.
+    // asks for; the Preview press that follows is the one request.
     PageFixture page;
     QSignalSpy requested(page.browser()->builderPage(), &BuilderPage::previewRequested);
     page.js(QStringLiteral("var f = document.createElement('form'); f.method = 'post'; f.target = '_blank';"
@@ -140,8 +140,8 @@ void TestLifetime::onlyThePreviewFormIsAPreview()
                            " i.name = 'preview'; i.value = 'other'; f.appendChild(i); document.body.appendChild(f);"
                            " f.submit(); document.myform.usamzcat.value = 'Watches'; generatecode();"
                            " document.myform.PB.click()"));
-    // The page tells the host in order: by the time the preview form's post
-    // has arrived, any word of the other form's would have too.
+    // The page tells the host in order: by the time the preview's entries
+    // have arrived, any word of the other form's would have too.
     QTRY_COMPARE(requested.size(), 1);
     QCOMPARE(requested.first().at(0).toUrl(),
              QUrl(QStringLiteral("http://%1/preview.php").arg(PageHosts::configured().previewHost)));
