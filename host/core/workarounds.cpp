@@ -39,9 +39,10 @@ const std::initializer_list<Workaround> table = {
      "its chosen entry changes: a reader says nothing of the choice.",
      "6.4.2"},
     {"hidden-list", Kind::EngineFault, "scripts/accessibility.js",
-     "unreported. The entries of a <select> hidden by visibility:hidden, and by aria-hidden=\"true\" as well, "
-     "stay in the accessibility tree as menu items with no name and no list around them: a reader walking the "
-     "page meets them.",
+     "unreported. The entries of a <select> hidden by visibility:hidden, with aria-hidden=\"true\" or without, "
+     "are in the accessibility tree as menu items with no name and no list around them: a view given "
+     "<select style=\"visibility:hidden\"> with three <option>s shows, read over AT-SPI, three nameless menu "
+     "items and no combo box. An inert list has none.",
      "6.4.2"},
     {"open-list", Kind::EngineFault, "a11y/workarounds/openlist.cpp, a11y/workarounds/readerwatch.cpp",
      "unreported. While a <select>'s popup is open, moving in it sends no accessibility event (no focus, no "
