@@ -640,6 +640,9 @@ void TestContainment::contextMenusOfferWhatIsSafe()
     QVERIFY(window);
     QTRY_COMPARE(window->view()->title(), QStringLiteral("Preview"));
     QVERIFY(QTest::qWaitForWindowExposed(window));
+    // The title comes before the load ends; a right click before then may
+    // bring up no menu at all.
+    QTRY_VERIFY(!window->view()->page()->isLoading());
     const QStringList preview = contextMenuOf(window->view(), centreIn(window->view(), QStringLiteral("plain")));
     // The engine's menu for a link, less what would open it in a window of ours.
     QVERIFY2(preview.contains(window->view()->pageAction(QWebEnginePage::CopyLinkToClipboard)->text()),
