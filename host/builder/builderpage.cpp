@@ -147,10 +147,11 @@ void BuilderPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, 
 
 QWebEnginePage *BuilderPage::createWindow(WebWindowType)
 {
-    // The preview form's post reaches the host over the page bridge as the
-    // page submits it; the window the engine asks for with it, and any other
-    // the page asks for, is refused: without a page to show it in, the
-    // engine drops the window and whatever it would have loaded.
+    // The preview form's entries reach the host over the page bridge (a
+    // press of Preview never posts); a submit of that form by other means
+    // still asks for a window to post into. That window, and any other the
+    // page asks for, is refused: without a page to show it in, the engine
+    // drops the window and whatever it would have loaded.
     qCInfo(lcPage) << "the page asked for a window, which it does not get";
     return nullptr;
 }
