@@ -640,8 +640,9 @@ void TestContainment::contextMenusOfferWhatIsSafe()
     QVERIFY(window);
     QTRY_COMPARE(window->view()->title(), QStringLiteral("Preview"));
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    // The title comes before the load ends; a right click before then may
-    // bring up no menu at all.
+    // The title comes before the load ends, while this page's own script is
+    // still at its attempts; right-clicked then, the test at times found no
+    // menu. A plain page still loading shows it at once.
     QTRY_VERIFY(!window->view()->page()->isLoading());
     const QStringList preview = contextMenuOf(window->view(), centreIn(window->view(), QStringLiteral("plain")));
     // The engine's menu for a link, less what would open it in a window of ours.
