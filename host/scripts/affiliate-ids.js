@@ -1,8 +1,9 @@
 // The user's own affiliate IDs: filled into a fresh page in place of the
 // example IDs it is written with, and told to the host when the page has
-// generated code with them. Runs in the host's own world after every write, so the
-// page's text and script stay as they are. Called with the IDs kept so far:
-// {ebaycamp, country, amazonid, amazoncountry}, any of them missing.
+// generated code with IDs it has not told it yet. Runs in the host's own
+// world after every write, so the page's text and script stay as they are.
+// Called with the IDs kept so far: {ebaycamp, country, amazonid,
+// amazoncountry}, any of them missing.
 (function (kept) {
     // Named access (document.myform, form.ebaycamp) is the page world's; this
     // world asks for the elements by name.
@@ -31,6 +32,9 @@
         amazonid.value = kept.amazonid;
         choose(amazoncountry, kept.amazoncountry);
     }
+    // What the host was last told in this page: a generation with the same
+    // IDs tells it nothing new.
+    var told = "{}";
     new MutationObserver(function () {
         if (codeWindow.style.visibility !== "visible")
             return;
@@ -45,6 +49,13 @@
             used.amazonid = amazonid.value;
             used.amazoncountry = amazoncountry.value;
         }
-        quendlyHost.idsUsed(used);
+        var telling = JSON.stringify(used);
+        if (telling === "{}" || telling === told)
+            return;
+        told = telling;
+        // Told once the code window has been drawn: a message to the host
+        // takes the engine a good part of a millisecond, which the window's
+        // first frame need not wait for.
+        quendlyHost.afterFrame(function () { quendlyHost.idsUsed(used); });
     }).observe(codeWindow, {attributes: true, attributeFilter: ["style"]});
 })

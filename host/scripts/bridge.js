@@ -20,7 +20,22 @@
             }));
         };
     };
+    // Not a message: runs `then` once the page has drawn its next frame, so
+    // that what the user waits to see goes first, or after a moment where
+    // the page draws none (a window that is not shown).
+    var afterFrame = function (then) {
+        var done = false;
+        var once = function () {
+            if (!done) {
+                done = true;
+                then();
+            }
+        };
+        requestAnimationFrame(function () { setTimeout(once, 0); });
+        setTimeout(once, 100);
+    };
     window.quendlyHost = {
+        afterFrame: afterFrame,
         idsUsed: method("idsUsed"),
         previewSubmitted: method("previewSubmitted"),
         announce: method("announce"),
