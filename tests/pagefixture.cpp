@@ -161,6 +161,13 @@ Generated PageFixture::generate()
             qFatal("\"Generate HTML Code\" showed neither code nor a message");
         QTest::qWait(5);
     }
+    // The press is done once the keyboard has followed into the window,
+    // which it does after the window's first frame.
+    while (alerts.size() == alertsBefore && text(QStringLiteral("document.activeElement.name")) != QLatin1String("GeneratedCode")) {
+        if (waited.elapsed() > 10000)
+            qFatal("the keyboard did not follow into the code window");
+        QTest::qWait(5);
+    }
     return {text(QStringLiteral("document.myform.GeneratedCode.value")),
             text(QStringLiteral("document.previewform.preview.value"))};
 }

@@ -90,7 +90,8 @@ public:
     // Chooses a select's option by value and fires its change handler.
     void select(const QString &name, const QString &value) const;
     // Presses "Generate HTML Code" with a real click (the code window must be
-    // closed, as it covers the button) and waits for the code window or an alert.
+    // closed, as it covers the button) and waits for the code window, with the
+    // keyboard in it, or an alert.
     Generated generate();
 
     QStringList alerts;

@@ -94,6 +94,7 @@ private slots:
     void listKeepsItsChoiceWhileHidden();
     void codeWindowHidesAndRestoresLists();
     void theCodeWindowIsModalWhileOpen();
+    void keysBeforeTheFocusMovesGoToTheWindow();
     void copyPutsTheResultAreaOnTheClipboard();
     void previewPostsTokenFormToANewWindow();
 };
@@ -227,46 +228,91 @@ void TestFormState::theCodeWindowIsModalWhileOpen()
     page.select(QStringLiteral("usamzcat"), QStringLiteral("Jewelry"));
     page.generate();
     QCOMPARE(codeWindow(page), QStringLiteral("visible"));
+    const QString focused = QStringLiteral("document.activeElement.name");
+    QTRY_COMPARE(page.text(focused), QStringLiteral("GeneratedCode"));
     const QString tryFocus = QStringLiteral("(function (e) { e.focus(); return document.activeElement === e; })"
-                                            "(document.myform.%1)");
-    // Nothing under the window takes the keyboard, from script or from Tab.
-    QTRY_COMPARE(page.text(QStringLiteral("document.activeElement.name")), QStringLiteral("GeneratedCode"));
-    for (const char *field : {"B1", "amazonid", "primarykey", "storetype"})
+                                            "(document.%1)");
+    // Nothing under the window takes the keyboard from script, a list the
+    // page shows while the window is open included.
+    page.js(QStringLiteral("document.getElementById('ukamzcat').style.visibility = 'visible'"));
+    for (const char *field : {"myform.B1", "myform.amazonid", "myform.primarykey", "myform.storetype",
+                              "getElementById('ukamzcat')"})
         QVERIFY2(!page.js(tryFocus.arg(QLatin1String(field))).toBool(), field);
-    // Whatever shows under the window is inert, or hidden from readers where
-    // it only holds what the page hides: the window leaves those alone.
+    QCOMPARE(page.text(focused), QStringLiteral("GeneratedCode"));
+    // Nor from Tab: from the code the keyboard goes through the window's
+    // controls and out of the page, and Shift+Tab from the code leaves the
+    // page at once.
+    QStringList visited;
+    for (int press = 0; press < 12 && page.js(QStringLiteral("document.hasFocus()")).toBool(); ++press) {
+        const QString before = page.text(focused);
+        QTest::keyClick(page.browser()->focusProxy(), Qt::Key_Tab);
+        QTRY_VERIFY(page.text(focused) != before || !page.js(QStringLiteral("document.hasFocus()")).toBool());
+        if (page.js(QStringLiteral("document.hasFocus()")).toBool())
+            visited.append(page.text(QStringLiteral("document.getElementById('codewindow').contains(document.activeElement)"
+                                                    " ? 'in' : document.activeElement.name")));
+    }
+    QVERIFY2(!page.js(QStringLiteral("document.hasFocus()")).toBool(), "Tab did not leave the page");
+    QVERIFY2(!visited.isEmpty() && visited.count(QStringLiteral("in")) == visited.size(), qPrintable(visited.join(u' ')));
+    page.js(QStringLiteral("document.myform.GeneratedCode.focus()"));
+    QTest::keyClick(page.browser()->focusProxy(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QTRY_VERIFY(!page.js(QStringLiteral("document.hasFocus()")).toBool());
+    QCOMPARE(page.text(QStringLiteral("document.activeElement.tagName")), QStringLiteral("BODY"));
+
+    // Nor the mouse: a press on what shows beside the window reaches none of
+    // the page's own, and leaves the keyboard in the window.
+    page.js(QStringLiteral("document.myform.GeneratedCode.focus();"
+                           "window.pressedOn = [];"
+                           "document.addEventListener('mousedown', function (e) {"
+                           "  pressedOn.push(e.target.name || e.target.tagName); }, true)"));
+    for (const char *control : {"select[name=storetype]", "input[name=primarykey]"})
+        page.click(QLatin1String(control));
+    QTRY_COMPARE(page.js(QStringLiteral("pressedOn")).toStringList(), (QStringList{"DIV", "DIV"}));
+    QCOMPARE(page.text(focused), QStringLiteral("GeneratedCode"));
+
+    // Nor a reader: whatever shows under the window is hidden from it.
     const QString outside = QStringLiteral(
         "Array.prototype.filter.call(document.querySelectorAll('body *'), function (e) {"
         "  var cw = document.getElementById('codewindow');"
-        "  return !cw.contains(e) && !e.contains(cw) && getComputedStyle(e).visibility !== 'hidden'"
-        "      && !e.closest(%1) && !/^(SCRIPT|STYLE)$/.test(e.tagName);"
+        "  return !cw.contains(e) && !e.contains(cw) && e.getClientRects().length"
+        "      && getComputedStyle(e).visibility !== 'hidden' && !e.closest('[aria-hidden=true]')"
+        "      && !/^(SCRIPT|STYLE)$/.test(e.tagName);"
         "}).map(function (e) { return e.tagName + ' ' + (e.name || e.id || e.textContent.trim().slice(0, 20)); })");
-    const QString inert = QStringLiteral("'[inert]'"), unread = QStringLiteral("'[inert], [aria-hidden=true]'");
-    QCOMPARE(page.js(outside.arg(unread)).toStringList(), QStringList());
-    const QStringList reachable = page.js(outside.arg(inert)).toStringList();
-    for (const char *control : {"INPUT", "SELECT", "TEXTAREA", "BUTTON", "A "})
-        QVERIFY2(!reachable.join(u'\n').contains(QLatin1String(control)), qPrintable(reachable.join(u'\n')));
-    // A list the page shows while the window is open is shut out as well.
-    page.js(QStringLiteral("document.getElementById('ukcat').style.visibility = 'visible'"));
-    QTRY_VERIFY(page.js(QStringLiteral("!!document.getElementById('ukcat').closest('[inert]')")).toBool());
-    page.js(QStringLiteral("document.getElementById('ukcat').style.visibility = 'hidden'"));
-
-    page.js(QStringLiteral("document.myform.GeneratedCode.focus()"));
-    QTest::keyClick(page.browser()->focusProxy(), Qt::Key_Backtab, Qt::ShiftModifier);
-    // The code text is the first stop: Shift+Tab leaves the page, and
-    // nothing under the window has the keyboard on the way.
-    QTRY_VERIFY(!page.js(QStringLiteral("document.hasFocus()")).toBool());
-    QCOMPARE(page.text(QStringLiteral("document.activeElement.tagName")), QStringLiteral("BODY"));
+    QCOMPARE(page.js(outside).toStringList(), QStringList());
+    page.js(QStringLiteral("document.getElementById('ukamzcat').style.visibility = 'hidden'"));
 
     // Closed, the page is the user's again.
     page.click(QStringLiteral("input[name=CB]"));
     QTRY_COMPARE(codeWindow(page), QStringLiteral("hidden"));
-    // Readers have it back too: only what the page hides stays shut out.
+    QCOMPARE(page.text(focused), QStringLiteral("B1"));
+    // Readers have it back too: only what the page hides stays hidden.
     QCOMPARE(page.js(QStringLiteral("Array.prototype.filter.call(document.querySelectorAll('[inert], [aria-hidden=true]'),"
-                                    " function (e) { return getComputedStyle(e).visibility !== 'hidden'; }).length"))
+                                    " function (e) { return e.getClientRects().length"
+                                    " && getComputedStyle(e).visibility !== 'hidden'; }).length"))
                  .toInt(),
              0);
-    QVERIFY(page.js(tryFocus.arg(QStringLiteral("amazonid"))).toBool());
+    QVERIFY(page.js(tryFocus.arg(QStringLiteral("myform.amazonid"))).toBool());
+    page.js(QStringLiteral("pressedOn = []"));
+    page.click(QStringLiteral("input[name=primarykey]"));
+    QTRY_COMPARE(page.js(QStringLiteral("pressedOn")).toStringList(), QStringList{"primarykey"});
+    QTRY_COMPARE(page.text(focused), QStringLiteral("primarykey"));
+}
+
+void TestFormState::keysBeforeTheFocusMovesGoToTheWindow()
+{
+    // Return held down on "Generate HTML Code": the keyboard moves into the
+    // window only once it has been drawn, and the keys that come before
+    // reach nothing under it.
+    PageFixture page;
+    page.select(QStringLiteral("usamzcat"), QStringLiteral("Jewelry"));
+    page.js(QStringLiteral("window.presses = 0;"
+                           "document.myform.B1.addEventListener('click', function () { presses++; });"
+                           "document.myform.B1.focus()"));
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(page.browser()->focusProxy(), Qt::Key_Return);
+    QTRY_COMPARE(page.text(QStringLiteral("document.activeElement.name")), QStringLiteral("GeneratedCode"));
+    QCOMPARE(codeWindow(page), QStringLiteral("visible"));
+    QCOMPARE(page.js(QStringLiteral("presses")).toInt(), 1);
+    QVERIFY(page.alerts.isEmpty());
 }
 
 void TestFormState::copyPutsTheResultAreaOnTheClipboard()

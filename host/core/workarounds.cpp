@@ -42,7 +42,9 @@ const std::initializer_list<Workaround> table = {
      "unreported. The entries of a <select> hidden by visibility:hidden, with aria-hidden=\"true\" or without, "
      "are in the accessibility tree as menu items with no name and no list around them: a view given "
      "<select style=\"visibility:hidden\"> with three <option>s shows, read over AT-SPI, three nameless menu "
-     "items and no combo box. An inert list has none.",
+     "items and no combo box. An inert list has none, and neither has one whose entries are role=\"none\" "
+     "(the remedy here, as inert restyles the list); role=\"none\" on the list or aria-hidden on its entries "
+     "does not help.",
      "6.4.2"},
     {"open-list", Kind::EngineFault, "a11y/workarounds/openlist.cpp, a11y/workarounds/readerwatch.cpp",
      "unreported. While a <select>'s popup is open, moving in it sends no accessibility event (no focus, no "

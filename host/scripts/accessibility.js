@@ -1,10 +1,10 @@
 // What assistive technology needs of the builder page and the page's text
 // does not say: each field named by the caption in its row (a list with its
 // chosen entry), the code window a dialog named by its heading that Escape
-// closes and that leaves the rest of the page inert while open, whatever the
-// page hides hidden from assistive technology too, and
-// the focus taken into the code window when it opens and back to "Generate
-// HTML Code" when it closes.
+// closes and that shuts the rest of the page out while open, whatever the
+// page hides hidden from assistive technology too, and the focus taken into
+// the code window when it opens and back to "Generate HTML Code" when it
+// closes.
 // Runs in the host's own world after every write and keeps this right as
 // the page's script shows and hides its parts; the page's text stays as
 // composed.
@@ -91,83 +91,147 @@
         return document.getElementById(id);
     }).filter(function (e) { return e; });
     var generate = field("B1");
+
+    // While the code window is open, it is all there is, as a modal dialog's
+    // window is: the rest of the page takes neither the keyboard, nor the
+    // mouse, nor a reader's attention, and has all three back when it
+    // closes. The engine's own inert over all of it would do that, but the
+    // engine restyles all that an inert element covers, and a list restyled
+    // measures each of its entries again: on every press, more than the
+    // page's own generation costs. So a cover under the window takes the
+    // mouse, only the controls that show are made inert, and the rest is
+    // hidden from readers, which needs no restyle at all. The cover
+    // comes with the press; the rest, with the keyboard's move into the
+    // window (for which the engine lays the code out for its caret and hands
+    // all of it to the input method), once the window has been drawn, so
+    // that none of it holds up the window's first frame: some 0.5 ms a
+    // press, and 5 ms for a code of 20,000 characters. Until then a key
+    // pressed outside goes to the window.
+    // What lies outside is fixed by the page's markup (its script shows and
+    // hides parts, it adds none): beside the window and each of its holders.
+    var parts = [], controls = [], lists = [];
+    for (var inside = codeWindow; inside.parentElement && inside !== document.body; inside = inside.parentElement) {
+        Array.prototype.forEach.call(inside.parentElement.children, function (e) {
+            if (e !== inside && !/^(SCRIPT|STYLE)$/.test(e.tagName))
+                parts.push(e);
+        });
+    }
+    parts.forEach(function (part) {
+        Array.prototype.forEach.call(part.querySelectorAll("input, select, textarea, button, a[href], [tabindex]"),
+                                     function (c) {
+            // The lists the page shows and hides are followed as it does;
+            // what its markup hides for good takes no keyboard anyway.
+            for (var up = c; up !== part.parentElement; up = up.parentElement) {
+                if (toggled.indexOf(up) >= 0 || up.style.visibility === "hidden")
+                    return;
+            }
+            controls.push(c);
+        });
+        Array.prototype.forEach.call(part.querySelectorAll("select"), function (l) { lists.push(l); });
+    });
+    var cover = document.createElement("div");
+    cover.setAttribute("aria-hidden", "true");
+    cover.setAttribute("style", "position: fixed; left: 0; top: 0; right: 0; bottom: 0");
+    cover.hidden = true;
+    // A press on it leaves the keyboard where it is.
+    cover.addEventListener("mousedown", function (event) { event.preventDefault(); });
+    codeWindow.parentNode.insertBefore(cover, codeWindow);
+
+    var modalOn = false, kept = [];
+    var keep = function (element, attribute, value) {
+        kept.push([element, attribute, element.getAttribute(attribute)]);
+        element.setAttribute(attribute, value);
+    };
+    // Workaround hidden-list (host/core/workarounds.h): the engine hands a
+    // reader the entries of a list hidden from readers, by its own style or
+    // by what holds it, unless each entry is presentational. So a list's
+    // entries are presentational but while it has the keyboard, which a
+    // list the page hides, or one outside the open window, never has (inert
+    // on such a list keeps them away too, at the restyle above).
+    if (options.hiddenList) {
+        lists.forEach(function (list) {
+            var entries = Array.prototype.slice.call(list.options);
+            var shown = function (yes) {
+                for (var i = 0; i < entries.length; i++) {
+                    if (yes)
+                        entries[i].removeAttribute("role");
+                    else
+                        entries[i].setAttribute("role", "none");
+                }
+            };
+            shown(false);
+            list.addEventListener("focus", function () { shown(true); });
+            list.addEventListener("blur", function () { shown(false); });
+        });
+    }
+    var modal = function (on) {
+        kept.forEach(function (k) {
+            if (k[2] === null)
+                k[0].removeAttribute(k[1]);
+            else
+                k[0].setAttribute(k[1], k[2]);
+        });
+        kept = [];
+        modalOn = on;
+        settleDue = on;
+        cover.hidden = !on;
+    };
+    var settleDue = false;
+    var settle = function () {
+        if (!settleDue)
+            return;
+        settleDue = false;
+        // The controls first: the engine tells a reader of an element's
+        // inert only as what holds it changes.
+        controls.forEach(function (control) { keep(control, "inert", ""); });
+        parts.forEach(function (part) { keep(part, "aria-hidden", "true"); });
+        code.focus();
+    };
     var follow = function (element) {
         var hidden = element.style.visibility === "hidden";
-        var was = element.getAttribute("aria-hidden") === "true";
         if (hidden)
             element.setAttribute("aria-hidden", "true");
         else
             element.removeAttribute("aria-hidden");
-        if (element !== codeWindow) {
-            // Workaround hidden-list (host/core/workarounds.h): inert as well
-            // while hidden, as the engine hands a reader the entries of a
-            // list hidden from readers. And while the code window is open, a
-            // list the page shows is shut out too.
-            if ((hidden && options.hiddenList) || modalOn)
-                element.setAttribute("inert", "");
-            else
-                element.removeAttribute("inert");
+        // A list the page shows while the window is open is shut out too.
+        if (element !== codeWindow && modalOn && !hidden)
+            element.setAttribute("inert", "");
+        else
+            element.removeAttribute("inert");
+    };
+    document.addEventListener("keydown", function (event) {
+        if (!modalOn || codeWindow.contains(event.target))
             return;
-        }
-        if (hidden === was)
+        event.preventDefault();
+        event.stopPropagation();
+        settle();
+        code.focus();
+    }, true);
+    var followAll = function (changed) {
+        var open = codeWindow.style.visibility !== "hidden", turned = open !== modalOn;
+        if (turned)
+            modal(open);
+        (turned ? toggled : changed).forEach(follow);
+        if (!turned)
             return;
-        modal(!hidden);
-        if (!hidden)
-            code.focus();
+        if (open)
+            quendlyHost.afterFrame(settle);
         else if (codeWindow.contains(document.activeElement) || document.activeElement === document.body)
             generate.focus();
     };
-    // While the code window is open, it is all there is, as a modal dialog's
-    // window is: the rest of the page takes neither the keyboard nor a
-    // reader's attention, and has both back when it closes.
-    // The engine restyles all that an inert element covers, and a list
-    // restyled measures each of its entries again, hidden or not. So the
-    // parts the page hides are left as they are (the keyboard cannot reach
-    // them, its lists are kept from readers as they hide, and nothing
-    // reaches its hidden templates); what holds one is not made inert but
-    // hidden from readers, and its other parts made inert.
-    var outside = [], modalOn = false;
-    var mark = function (element, attribute) {
-        element.setAttribute(attribute, attribute === "inert" ? "" : "true");
-        outside.push([element, attribute]);
-    };
-    var shut = function (element, hiddenParts, holders) {
-        if (/^(SCRIPT|STYLE)$/.test(element.tagName) || element.hasAttribute("inert") || hiddenParts.has(element))
-            return;
-        if (!holders.has(element))
-            return mark(element, "inert");
-        if (element.getAttribute("aria-hidden") !== "true")
-            mark(element, "aria-hidden");
-        Array.prototype.forEach.call(element.children, function (child) { shut(child, hiddenParts, holders); });
-    };
-    var modal = function (on) {
-        outside.forEach(function (marked) { marked[0].removeAttribute(marked[1]); });
-        outside = [];
-        modalOn = on;
-        if (!on)
-            return;
-        // Hidden by the page's own style, with nothing inside shown by its own.
-        var hiddenParts = new Set(), holders = new Set();
-        Array.prototype.forEach.call(document.querySelectorAll("[style*=visibility]"), function (e) {
-            if (e === codeWindow || e.style.visibility !== "hidden" || e.querySelector("[style*=visibility]"))
-                return;
-            hiddenParts.add(e);
-            for (var up = e.parentElement; up && !holders.has(up); up = up.parentElement)
-                holders.add(up);
+    toggled.forEach(follow);
+    modal(codeWindow.style.visibility !== "hidden");
+    // One look at all the page changed in a task, whatever the order its
+    // script changed it in.
+    var watch = new MutationObserver(function (records) {
+        var changed = [];
+        records.forEach(function (record) {
+            if (changed.indexOf(record.target) < 0)
+                changed.push(record.target);
         });
-        for (var inside = codeWindow; inside && inside !== document.body; inside = inside.parentElement) {
-            Array.prototype.forEach.call(inside.parentElement.children, function (e) {
-                if (e !== inside)
-                    shut(e, hiddenParts, holders);
-            });
-        }
-    };
+        followAll(changed);
+    });
     toggled.forEach(function (element) {
-        if (element !== codeWindow)
-            follow(element);
-        else if (element.style.visibility === "hidden")
-            element.setAttribute("aria-hidden", "true");
-        new MutationObserver(function () { follow(element); })
-            .observe(element, {attributes: true, attributeFilter: ["style"]});
+        watch.observe(element, {attributes: true, attributeFilter: ["style"]});
     });
 })
