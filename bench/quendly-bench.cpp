@@ -416,20 +416,40 @@ void previewToFirstFrame()
 // window has been laid out and whatever the press set off in the same task
 // and its microtasks (the page's own script, and in the program the host's
 // observers of the code window) has run: a press, then a message to the page
-// itself, whose handler lays the window out. Each press is for another
-// keyword of `length` characters, so the code and its layout are new each
-// time. The page's clock ticks in 100 us steps: a sample is the mean of ten
-// presses. Microseconds, `samples` of them.
-QList<double> generationSamples(QWebEnginePage *page, int length, int samples)
+// itself, whose handler lays the window out. Each press is made as a user's
+// is: with the keyboard on Generate (a click puts it there), and after the
+// frame that showed the window closed again; after each, the frame that
+// shows the window, and what comes in the task after it (in the program,
+// the keyboard's move into the window), timed from that frame's start, and
+// the window closed. Each press is for another keyword of `length`
+// characters, so the code and its layout are new each time. The page's clock
+// ticks in 100 us steps: a sample is the mean of ten presses. Microseconds,
+// `samples` of each.
+struct GenerationSamples
+{
+    QList<double> press;
+    QList<double> afterFrame;
+
+    GenerationSamples &operator+=(const GenerationSamples &more)
+    {
+        press += more.press;
+        afterFrame += more.afterFrame;
+        return *this;
+    }
+};
+
+GenerationSamples generationSamples(QWebEnginePage *page, int length, int samples)
 {
     const QString script = QStringLiteral(R"((function (length) {
         window.quendlyBenchGeneration = null;
         var key = ''; while (key.length < length) key += 'gold ring '; key = key.slice(0, length - 1);
-        var taken = [], presses = 0, took = 0, started = 0;
+        var taken = [], after = [], presses = 0, took = 0, tookAfter = 0, started = 0, frame = 0;
         var laidOut = new MessageChannel(), next = new MessageChannel();
         var codeWindow = document.getElementById('codewindow');
+        var framed = function (then) { requestAnimationFrame(function () { setTimeout(then, 0); }); };
         next.port1.onmessage = function () {
             document.myform.primarykey.value = key + (presses % 10);
+            document.myform.B1.focus();
             started = performance.now();
             document.myform.B1.click();
             laidOut.port2.postMessage(0);
@@ -437,11 +457,17 @@ QList<double> generationSamples(QWebEnginePage *page, int length, int samples)
         laidOut.port1.onmessage = function () {
             codeWindow.getBoundingClientRect(); document.myform.GeneratedCode.scrollHeight;
             took += performance.now() - started;
-            if (codeWindow.style.visibility != 'visible') { window.quendlyBenchGeneration = []; return; }
-            closecodewindow();
-            if (++presses % 10 == 0) { taken.push(took * 100); took = 0; }
-            if (taken.length == %2) { window.quendlyBenchGeneration = taken; return; }
-            next.port2.postMessage(0);
+            if (codeWindow.style.visibility != 'visible') { window.quendlyBenchGeneration = {press: []}; return; }
+            requestAnimationFrame(function () {
+                frame = performance.now();
+                setTimeout(function () {
+                    tookAfter += performance.now() - frame;
+                    closecodewindow();
+                    if (++presses % 10 == 0) { taken.push(took * 100); after.push(tookAfter * 100); took = tookAfter = 0; }
+                    if (taken.length == %2) { window.quendlyBenchGeneration = {press: taken, afterFrame: after}; return; }
+                    framed(function () { next.port2.postMessage(0); });
+                }, 0);
+            });
         };
         next.port2.postMessage(0);
     })(%1))").arg(length).arg(samples);
@@ -452,10 +478,13 @@ QList<double> generationSamples(QWebEnginePage *page, int length, int samples)
     while ((done = runScript(page, QStringLiteral("window.quendlyBenchGeneration"))).isNull()
            && waited.elapsed() < 600000)
         settle(50);
-    QList<double> us;
-    for (const QVariant &sample : done.toList())
-        us.append(sample.toDouble());
-    if (us.size() != samples)
+    GenerationSamples us;
+    const QVariantMap taken = done.toMap();
+    for (const QVariant &sample : taken.value(QStringLiteral("press")).toList())
+        us.press.append(sample.toDouble());
+    for (const QVariant &sample : taken.value(QStringLiteral("afterFrame")).toList())
+        us.afterFrame.append(sample.toDouble());
+    if (us.press.size() != samples)
         qFatal("generation did not show the code window for a keyword of %d", length);
     return us;
 }
@@ -486,21 +515,24 @@ void generation()
     // every turn, so that what else the machine does falls on both alike.
     constexpr int turns = 10;
     for (const auto &[length, samples] : {std::pair{20, 200}, std::pair{1000, 200}, std::pair{20000, 30}}) {
-        QList<double> programUs, bareUs;
+        GenerationSamples programUs, bareUs;
         for (int turn = 0; turn < turns; ++turn) {
             QWebEnginePage *first = turn % 2 ? bare.page() : form->browser()->page();
             QWebEnginePage *second = turn % 2 ? form->browser()->page() : bare.page();
-            const QList<double> a = generationSamples(first, length, samples / turns);
-            const QList<double> b = generationSamples(second, length, samples / turns);
+            const GenerationSamples a = generationSamples(first, length, samples / turns);
+            const GenerationSamples b = generationSamples(second, length, samples / turns);
             programUs += turn % 2 ? b : a;
             bareUs += turn % 2 ? a : b;
         }
-        const double ratio = bench::median(programUs) / bench::median(bareUs);
-        row(QStringLiteral("generation with layout, keyword of %L1 (us)").arg(length),
-            num(bench::median(programUs), 0) + QStringLiteral(" / p99 ") + num(bench::percentile(programUs, 0.99), 0));
-        row(QStringLiteral("  bare view given the same page (us)"),
-            num(bench::median(bareUs), 0) + QStringLiteral(" / p99 ") + num(bench::percentile(bareUs, 0.99), 0));
+        const double ratio = bench::median(programUs.press) / bench::median(bareUs.press);
+        const auto medianAndTail = [](const QList<double> &us) {
+            return num(bench::median(us), 0) + QStringLiteral(" / p99 ") + num(bench::percentile(us, 0.99), 0);
+        };
+        row(QStringLiteral("generation with layout, keyword of %L1 (us)").arg(length), medianAndTail(programUs.press));
+        row(QStringLiteral("  bare view given the same page (us)"), medianAndTail(bareUs.press));
         row(QStringLiteral("  ratio"), num(ratio, 2));
+        row(QStringLiteral("  its frame and the task after, program / bare (us)"),
+            num(bench::median(programUs.afterFrame), 0) + QStringLiteral(" / ") + num(bench::median(bareUs.afterFrame), 0));
         goals.append({QStringLiteral("generation-%1-vs-bare").arg(length), ratio, 1.05});
     }
     out.flush();
