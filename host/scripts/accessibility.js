@@ -104,9 +104,10 @@
     // comes with the press; the rest, with the keyboard's move into the
     // window (for which the engine lays the code out for its caret and hands
     // all of it to the input method), once the window has been drawn, so
-    // that none of it holds up the window's first frame: some 0.5 ms a
-    // press, and 5 ms for a code of 20,000 characters. Until then a key
-    // pressed outside goes to the window.
+    // that none of it holds up the window's first frame: about a
+    // millisecond a press, and some 5 ms for a code of 20,000 characters.
+    // Until then a key pressed outside is kept from the rest of the page
+    // and brings the keyboard in at once.
     // What lies outside is fixed by the page's markup (its script shows and
     // hides parts, it adds none): beside the window and each of its holders.
     var parts = [], controls = [], lists = [];
