@@ -94,7 +94,7 @@ private slots:
     void listKeepsItsChoiceWhileHidden();
     void codeWindowHidesAndRestoresLists();
     void theCodeWindowIsModalWhileOpen();
-    void keysBeforeTheFocusMovesGoToTheWindow();
+    void keysBeforeTheFocusMovesReachNothingUnderTheWindow();
     void copyPutsTheResultAreaOnTheClipboard();
     void previewPostsTokenFormToANewWindow();
 };
@@ -297,7 +297,7 @@ void TestFormState::theCodeWindowIsModalWhileOpen()
     QTRY_COMPARE(page.text(focused), QStringLiteral("primarykey"));
 }
 
-void TestFormState::keysBeforeTheFocusMovesGoToTheWindow()
+void TestFormState::keysBeforeTheFocusMovesReachNothingUnderTheWindow()
 {
     // Return held down on "Generate HTML Code": the keyboard moves into the
     // window only once it has been drawn, and the keys that come before
