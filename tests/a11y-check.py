@@ -2,16 +2,20 @@
 """What a screen reader gets of the program, through AT-SPI.
 
 Run by a11y-check under Xvfb and a D-Bus session of its own:
-    a11y-check.py QUENDLY_BINARY LOG_FILE
+    a11y-check.py QUENDLY_BINARY LOG_FILE [orca]
 Starts the program with Qt's accessibility bridge on, walks the tree in three
 states (just started, code window shown, About shown), and does the whole job
 with real key presses (xdotool), logging the focused node at each step.
 Exits non-zero with the reasons when something a screen reader needs is
 missing."""
+import json
 import os
+import pty
+import re
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 import pyatspi
@@ -186,6 +190,71 @@ os.mkdir(os.path.join(folder, "Documents"))
 environment.update({"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "PATH": folder + ":" + environment.get("PATH", ""),
                     "XDG_CONFIG_HOME": folder, "XDG_CURRENT_DESKTOP": "X-Generic", "HOME": folder,
                     "XDG_DOCUMENTS_DIR": os.path.join(folder, "Documents")})
+
+
+# With "orca", the screen reader runs as a user's would, started before the
+# program, and what it says is checked after the walk. Its speech is off (no
+# sound card here); it logs each utterance it would speak all the same, on a
+# terminal, where it writes each line as it goes.
+spoken_log = []
+orca = None
+if sys.argv[3:] == ["orca"]:
+    prefs = tempfile.mkdtemp()
+    with open(os.path.join(prefs, "user-settings.conf"), "w") as settings:
+        json.dump({"general": {"enableSpeech": False, "enableBraille": False, "enableKeyEcho": False,
+                               "enableSound": False},
+                   "profiles": {"default": {"profile": ["Default", "default"], "pronunciations": {}, "keybindings": {}}},
+                   "pronunciations": {}, "keybindings": {}}, settings)
+    terminal, orca_side = pty.openpty()
+
+    def read_orca():
+        rest = b""
+        while True:
+            try:
+                chunk = os.read(terminal, 65536)
+            except OSError:
+                return
+            if not chunk:
+                return
+            *lines, rest = (rest + chunk).split(b"\n")
+            spoken_log.extend(line.decode("utf-8", "replace").rstrip("\r") for line in lines)
+
+    threading.Thread(target=read_orca, daemon=True).start()
+    # Orca refuses to start beside another Orca of the same user, and says so.
+    orca_output = open(os.path.join(prefs, "output"), "w+")
+    orca = subprocess.Popen(["orca", "-u", prefs, "--debug-file=" + os.ttyname(orca_side)],
+                            env=dict(environment, HOME=prefs), stdout=orca_output, stderr=subprocess.STDOUT)
+    wait_for(lambda: orca.poll() is not None or any("ORCA: Starting registry" in line for line in spoken_log),
+             "Orca to start")
+    if orca.poll() is not None:
+        orca_output.seek(0)
+        check(False, "Orca did not start: %r" % orca_output.read().strip())
+        raise SystemExit(1)
+
+
+def spoken():
+    """What Orca has spoken so far, an utterance a line, without the voice it
+    names after each."""
+    said = []
+    for line in list(spoken_log):
+        found = re.search(r" - SPEECH OUTPUT: '(.*)' ?(\{.*\})?$", line)
+        if found:
+            said.append(found.group(1))
+    return said
+
+
+def orca_caught_up(since, name):
+    """With Orca on, waits until it has spoken of `name` since its utterance
+    `since`: Orca says nothing of a focus that moved on before it came to it,
+    and a busy machine is no reason for the check to skip a step."""
+    if orca is None or not name:
+        return
+    prefix = name[:-1] if name.endswith("\u2026") else name
+    deadline = time.time() + 5
+    while time.time() < deadline and not any(prefix in line for line in spoken()[since:]):
+        pump(0.1)
+
+
 process = subprocess.Popen([program], env=environment, stderr=subprocess.DEVNULL)
 
 
@@ -333,7 +402,7 @@ try:
 
     previous = None
     for keys, what, name, role in walk:
-        told, moved, came = len(heard), len(focus_events), len(order)
+        told, moved, came, uttered = len(heard), len(focus_events), len(order), len(spoken())
         if isinstance(keys, str):
             key("ctrl+a")
             typed(keys)
@@ -418,6 +487,7 @@ try:
             step("the dialog gone", "Save as web page\u2026", "push button")
             continue
         node = step(what, name, role)
+        orca_caught_up(uttered, name)
         if what == "Space: plain links on" and node is not None:
             check(node.getState().contains(pyatspi.STATE_CHECKED), "the plain links box is not checked after Space")
             code = next((n for n in nodes(app) if n.getRoleName() == "text" and n.name == "Generated HTML code"), None)
@@ -547,6 +617,54 @@ try:
 finally:
     process.terminate()
     process.wait(10)
+    if orca is not None:
+        orca.kill()
+        orca.wait(10)
+
+if orca is not None:
+    said = spoken()
+    say("Orca said:")
+    for line in said:
+        say("  " + line)
+    # What a user hears on the way, in this order (other lines may come
+    # between): each control with its caption, role and value, the alert,
+    # each entry of a list, the code window as a dialog with the code and
+    # what to do with it, what each command did, the preview's outcome.
+    heard_in_order = [
+        "Build a new Store push button.",
+        "Quendly document web", "Type of Store: Amazon Store combo box.",
+        "notification Ebay-Amazon Stores.",
+        "Primary Keyword: text.", "diamond necklace selected.",
+        "alert Quendly.", "Enter Primary Keyword.", "OK push button.",
+        "Primary Keyword: text.",
+        "notification United States.", "notification United Kingdom.", "notification Canada.",
+        "Ebay Campaign ID: text.", "5336826487 selected.",
+        "notification Antiques.",
+        "Amazon Associate ID: text.", "zedovidizid00-20 selected.",
+        "notification All.",
+        "Generate HTML Code push button.",
+        "HTML Code Generated Successfully dialog", "Generated HTML code text.",
+        "Copy and Paste the following code into Facebook as specified in the video tutorial.",
+        "Copy this Code push button.", "notification The code was copied.", "<html> selected.",
+        "Preview push button.", "Preview \u2014 silver ring frame.",
+        "notification eBay: its host cannot be reached. Amazon (US): its host cannot be reached.",
+        "Preview document web", "HTML Code Generated Successfully dialog", "Preview push button.",
+        "Save as web page\u2026 push button.",
+        re.compile(r"notification The store was saved as .*/silver-ring\.html\."),
+        "Close push button.",
+        "Plain links where a widget shows nothing check box not checked.", "checked",
+        "Affiliate disclosure check box not checked.",
+        "Generate HTML Code push button.",
+        "About this Software panel.", "Close About push button.",
+    ]
+    at = 0
+    for expected in heard_in_order:
+        found = next((i for i in range(at, len(said)) if (expected.fullmatch(said[i]) if hasattr(expected, "fullmatch")
+                                                          else said[i] == expected)), None)
+        if found is None:
+            check(False, "Orca did not say %r after %r" % (getattr(expected, "pattern", expected), said[at - 1:at]))
+            break
+        at = found + 1
 
 say("%d failed" % len(failures))
 sys.exit(1 if failures else 0)
