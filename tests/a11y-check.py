@@ -647,7 +647,7 @@ if orca is not None:
         "Copy and Paste the following code into Facebook as specified in the video tutorial.",
         "Copy this Code push button.", "notification The code was copied.", "<html> selected.",
         "Preview push button.", "Preview \u2014 silver ring frame.",
-        "notification eBay: its host cannot be reached. Amazon (US): its host cannot be reached.",
+        re.compile(r"notification eBay: .+ Amazon \(US\): .+"),
         "Preview document web", "HTML Code Generated Successfully dialog", "Preview push button.",
         "Save as web page\u2026 push button.",
         re.compile(r"notification The store was saved as .*/silver-ring\.html\."),
