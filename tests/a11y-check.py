@@ -285,10 +285,12 @@ try:
     # Just started.
     started = verify_named(app, "just started")
     # The page is written and left open, which the engine takes for a page
-    # still loading; a reader is not told that it is busy.
+    # still loading; a reader is not told that it is busy once the program
+    # has written it (which it finishes a moment after the fields show, later
+    # with a reader asking the program much at the start).
     document = next((n for n in nodes(frame) if n.getRoleName() == "document web"), None)
-    check(document is not None and not document.getState().contains(pyatspi.STATE_BUSY),
-          "the builder's document says it is busy")
+    wait_for(lambda: document is not None and not document.getState().contains(pyatspi.STATE_BUSY),
+             "the builder's document to say it is not busy", 10)
     # A list is named by its caption and its chosen entry, which is what a
     # reader speaks of it.
     for role, name in [("combo box", "Type of Store: Amazon Store"), ("text", "Primary Keyword:"),
