@@ -195,8 +195,10 @@ environment.update({"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "PATH": folder + ":
 # With "orca", the screen reader runs as a user's would, started before the
 # program, and what it says is checked after the walk. Its speech is off (no
 # sound card here); it logs each utterance it would speak all the same, on a
-# terminal, where it writes each line as it goes.
-spoken_log = []
+# terminal, where it writes each line as it goes. A reader keeps each
+# utterance as it comes, without the voice Orca names after it.
+utterances = []
+orca_started = threading.Event()
 orca = None
 if sys.argv[3:] == ["orca"]:
     prefs = tempfile.mkdtemp()
@@ -206,6 +208,7 @@ if sys.argv[3:] == ["orca"]:
                    "profiles": {"default": {"profile": ["Default", "default"], "pronunciations": {}, "keybindings": {}}},
                    "pronunciations": {}, "keybindings": {}}, settings)
     terminal, orca_side = pty.openpty()
+    speech = re.compile(r" - SPEECH OUTPUT: '(.*)' ?(\{.*\})?$")
 
     def read_orca():
         rest = b""
@@ -217,30 +220,29 @@ if sys.argv[3:] == ["orca"]:
             if not chunk:
                 return
             *lines, rest = (rest + chunk).split(b"\n")
-            spoken_log.extend(line.decode("utf-8", "replace").rstrip("\r") for line in lines)
+            for raw in lines:
+                line = raw.decode("utf-8", "replace").rstrip("\r")
+                if "ORCA: Starting registry" in line:
+                    orca_started.set()
+                found = speech.search(line)
+                if found:
+                    utterances.append(found.group(1))
 
     threading.Thread(target=read_orca, daemon=True).start()
     # Orca refuses to start beside another Orca of the same user, and says so.
-    orca_output = open(os.path.join(prefs, "output"), "w+")
-    orca = subprocess.Popen(["orca", "-u", prefs, "--debug-file=" + os.ttyname(orca_side)],
-                            env=dict(environment, HOME=prefs), stdout=orca_output, stderr=subprocess.STDOUT)
-    wait_for(lambda: orca.poll() is not None or any("ORCA: Starting registry" in line for line in spoken_log),
-             "Orca to start")
-    if orca.poll() is not None:
-        orca_output.seek(0)
-        check(False, "Orca did not start: %r" % orca_output.read().strip())
-        raise SystemExit(1)
+    with open(os.path.join(prefs, "output"), "w+") as orca_output:
+        orca = subprocess.Popen(["orca", "-u", prefs, "--debug-file=" + os.ttyname(orca_side)],
+                                env=dict(environment, HOME=prefs), stdout=orca_output, stderr=subprocess.STDOUT)
+        wait_for(lambda: orca.poll() is not None or orca_started.is_set(), "Orca to start")
+        if orca.poll() is not None:
+            orca_output.seek(0)
+            check(False, "Orca did not start: %r" % orca_output.read().strip())
+            raise SystemExit(1)
 
 
 def spoken():
-    """What Orca has spoken so far, an utterance a line, without the voice it
-    names after each."""
-    said = []
-    for line in list(spoken_log):
-        found = re.search(r" - SPEECH OUTPUT: '(.*)' ?(\{.*\})?$", line)
-        if found:
-            said.append(found.group(1))
-    return said
+    """What Orca has spoken so far, an utterance a line."""
+    return list(utterances)
 
 
 def orca_caught_up(since, name):
