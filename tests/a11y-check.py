@@ -2,12 +2,13 @@
 """What a screen reader gets of the program, through AT-SPI.
 
 Run by a11y-check under Xvfb and a D-Bus session of its own:
-    a11y-check.py QUENDLY_BINARY LOG_FILE [orca]
+    a11y-check.py QUENDLY_BINARY LOG_FILE [orca] [sandboxed]
 Starts the program with Qt's accessibility bridge on, walks the tree in three
 states (just started, code window shown, About shown), and does the whole job
 with real key presses (xdotool), logging the focused node at each step.
 Exits non-zero with the reasons when something a screen reader needs is
-missing."""
+missing. With "orca", Orca listens and what it says is checked; with
+"sandboxed", the page's processes must run in the engine's sandbox."""
 import json
 import os
 import pty
@@ -21,6 +22,7 @@ import time
 import pyatspi
 
 program, log_path = sys.argv[1], sys.argv[2]
+options = set(sys.argv[3:])
 failures = []
 log = open(log_path, "w")
 
@@ -200,7 +202,7 @@ environment.update({"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "PATH": folder + ":
 utterances = []
 orca_started = threading.Event()
 orca = None
-if sys.argv[3:] == ["orca"]:
+if "orca" in options:
     prefs = tempfile.mkdtemp()
     with open(os.path.join(prefs, "user-settings.conf"), "w") as settings:
         json.dump({"general": {"enableSpeech": False, "enableBraille": False, "enableKeyEcho": False,
@@ -260,6 +262,33 @@ def orca_caught_up(since, name):
 process = subprocess.Popen([program], env=environment, stderr=subprocess.DEVNULL)
 
 
+def parent_of(pid):
+    with open("/proc/%d/stat" % pid) as stat:
+        return int(stat.read().rsplit(")", 1)[1].split()[1])
+
+
+def renderers_of(pid):
+    """The seccomp mode of each of the engine's page processes that `pid`
+    started, by process id."""
+    found = {}
+    for entry in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            # The engine rewrites its processes' command lines as one line.
+            with open("/proc/%s/cmdline" % entry, "rb") as cmdline:
+                if not re.search(rb"(^|[\0 ])--type=renderer([\0 ]|$)", cmdline.read()):
+                    continue
+            with open("/proc/%s/status" % entry) as status:
+                mode = re.search(r"^Seccomp:\s*(\d+)", status.read(), re.M)
+            ancestor = int(entry)
+            while ancestor > 1 and ancestor != pid:
+                ancestor = parent_of(ancestor)
+        except OSError:
+            continue
+        if ancestor == pid:
+            found[int(entry)] = mode.group(1) if mode else None
+    return found
+
+
 def key(*names):
     subprocess.run(["xdotool", "key", "--delay", "60"] + list(names), check=True)
     pump(0.5)
@@ -286,6 +315,12 @@ try:
 
     # Just started.
     started = verify_named(app, "just started")
+    if "sandboxed" in options:
+        # Mode 2: the seccomp filter of the engine's sandbox.
+        renderers = renderers_of(process.pid)
+        say("the page's processes and their seccomp modes: %r" % renderers)
+        check(renderers and set(renderers.values()) == {"2"},
+              "the page's processes run outside the sandbox: %r" % renderers)
     # The page is written and left open, which the engine takes for a page
     # still loading; a reader is not told that it is busy once the program
     # has written it (which it finishes a moment after the fields show, later
