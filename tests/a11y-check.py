@@ -210,6 +210,8 @@ if "orca" in options:
                    "profiles": {"default": {"profile": ["Default", "default"], "pronunciations": {}, "keybindings": {}}},
                    "pronunciations": {}, "keybindings": {}}, settings)
     terminal, orca_side = pty.openpty()
+    # All of Orca's debug output, for what it did with each event.
+    orca_log = open(os.path.splitext(log_path)[0] + "-orca.log", "w")
     speech = re.compile(r" - SPEECH OUTPUT: '(.*)' ?(\{.*\})?$")
 
     def read_orca():
@@ -224,6 +226,7 @@ if "orca" in options:
             *lines, rest = (rest + chunk).split(b"\n")
             for raw in lines:
                 line = raw.decode("utf-8", "replace").rstrip("\r")
+                orca_log.write(line + "\n")
                 if "ORCA: Starting registry" in line:
                     orca_started.set()
                 found = speech.search(line)
@@ -447,7 +450,18 @@ try:
             typed(keys)
         elif keys:
             for name_of_key in keys:
+                before, said_before = len(heard), len(spoken())
                 key(name_of_key)
+                if orca is not None and what.startswith("an open list"):
+                    # A listener hears each entry before the next key. Orca
+                    # speaks an announcement's text as it is when it comes to
+                    # it, and on a busy machine the next key may have changed
+                    # it by then.
+                    deadline = time.time() + 5
+                    while time.time() < deadline and len(heard) == before:
+                        pump(0.1)
+                    if len(heard) > before:
+                        orca_caught_up(said_before, "notification " + heard[-1])
         if what == "Return: Preview":
             # A window named after its store, with the focus in its page, so
             # that a reader starts reading the page.
@@ -659,6 +673,7 @@ finally:
     if orca is not None:
         orca.kill()
         orca.wait(10)
+        orca_log.flush()
 
 if orca is not None:
     said = spoken()
