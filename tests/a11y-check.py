@@ -210,8 +210,6 @@ if "orca" in options:
                    "profiles": {"default": {"profile": ["Default", "default"], "pronunciations": {}, "keybindings": {}}},
                    "pronunciations": {}, "keybindings": {}}, settings)
     terminal, orca_side = pty.openpty()
-    # All of Orca's debug output, for what it did with each event.
-    orca_log = open(os.path.splitext(log_path)[0] + "-orca.log", "w")
     speech = re.compile(r" - SPEECH OUTPUT: '(.*)' ?(\{.*\})?$")
 
     def read_orca():
@@ -226,7 +224,6 @@ if "orca" in options:
             *lines, rest = (rest + chunk).split(b"\n")
             for raw in lines:
                 line = raw.decode("utf-8", "replace").rstrip("\r")
-                orca_log.write(line + "\n")
                 if "ORCA: Starting registry" in line:
                     orca_started.set()
                 found = speech.search(line)
@@ -673,7 +670,6 @@ finally:
     if orca is not None:
         orca.kill()
         orca.wait(10)
-        orca_log.flush()
 
 if orca is not None:
     said = spoken()
