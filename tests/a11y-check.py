@@ -63,15 +63,16 @@ def on_showing(event):
     try:
         if event.detail1 and event.source.getRoleName() == "notification":
             heard.append(event.source.name)
+            order.append(("told", event.source.name))
     except Exception:
         pass
 
 
 # And where each focus event puts the reader: the last one is where it stays.
 focus_events = []
-# Focus and text events in the order they came: a reader that hears of a
-# field's caret or selection before its focus speaks the text and not the
-# field.
+# Focus, text and notification events in the order they came: a reader
+# that hears of a field's caret or selection before its focus speaks the
+# text and not the field.
 order = []
 
 
@@ -535,6 +536,15 @@ try:
                      "the save told to the reader", 5)
             say("%-44s -> told %r" % ("Return: saved", heard[told:]))
             step("the dialog gone", "Save as web page\u2026", "push button")
+            # Told once the keyboard is back where Save was pressed: a reader
+            # still busy with the dialog's closing drops what does not come
+            # from its focus.
+            back = [i for i, (kind, source) in enumerate(order[came:])
+                    if kind == "focus" and source == "Save as web page\u2026"]
+            saying = [i for i, (kind, source) in enumerate(order[came:])
+                      if kind == "told" and source.startswith("The store was saved as ")]
+            check(back and saying and back[0] < saying[0],
+                  "the save was told before the keyboard was back on Save: %r" % (order[came:],))
             continue
         node = step(what, name, role)
         orca_caught_up(uttered, name)

@@ -1,8 +1,9 @@
 // The rules behind what a reader is told, on their own: which focus and
 // caret reports reach a reader, which entry of an open list is the user's,
-// which run of a text holds an offset, and the one line the preview window
-// says of its widgets. Each as a table, on a small accessibility tree made
-// here, with no engine.
+// which run of a text holds an offset, the one line the preview window
+// says of its widgets, and when an announcement goes out. Each as a table,
+// on a small accessibility tree or windows made here, with no engine.
+#include "announcer.h"
 #include "enginefocusfilter.h"
 #include "openlist.h"
 #include "textruns.h"
@@ -115,6 +116,8 @@ private slots:
     void theWindowSaysWhatEachWidgetShows();
     void theWidgetsAreKnownFromTheCode_data();
     void theWidgetsAreKnownFromTheCode();
+    void anAnnouncementWaitsForTheKeyboard_data();
+    void anAnnouncementWaitsForTheKeyboard();
 };
 
 void TestReaderRules::theEntryMarkedInTheOpenListIsTheUsers_data()
@@ -317,6 +320,52 @@ void TestReaderRules::theWidgetsAreKnownFromTheCode()
     QFETCH(QString, code);
     QFETCH(QStringList, held);
     QCOMPARE(widgetsOfCode(code), held);
+}
+
+void TestReaderRules::anAnnouncementWaitsForTheKeyboard_data()
+{
+    // Steps: "say X" (announce X), "back" (a window of the program gets the
+    // keyboard), "away" (none has it: a dialog closed, or another program
+    // took it). `told` is what the announcer sends a reader, in order.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("told");
+    QTest::newRow("with the keyboard: at once") << QStringList{"back", "say Copied."} << QStringList{"Copied."};
+    QTest::newRow("without it: not yet") << QStringList{"away", "say Saved."} << QStringList{};
+    QTest::newRow("held, then the keyboard comes back")
+        << QStringList{"away", "say Saved.", "back"} << QStringList{"Saved."};
+    QTest::newRow("a newer message takes the held one's place")
+        << QStringList{"away", "say Saving.", "say Saved.", "back"} << QStringList{"Saved."};
+    QTest::newRow("one after another with the keyboard")
+        << QStringList{"back", "say United States", "say Canada"} << QStringList{"United States", "Canada"};
+}
+
+void TestReaderRules::anAnnouncementWaitsForTheKeyboard()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, told);
+    QWidget window;
+    auto *announcer = new Announcer(&window);
+    QStringList shown;
+    connect(announcer, &Announcer::told, this, [&shown](const QString &message) { shown.append(message); });
+    window.resize(200, 100);
+    for (const QString &step : steps) {
+        if (step == QLatin1String("back")) {
+            window.show();
+            window.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&window));
+        } else if (step == QLatin1String("away")) {
+            window.hide();
+            QTRY_VERIFY(!QGuiApplication::focusWindow());
+        } else {
+            announcer->announce(step.mid(4));
+        }
+    }
+    // A held message goes out a moment after the keyboard is back; one
+    // told at once, or not at all, is there or not as the last step ends.
+    if (steps.constLast() == QLatin1String("back"))
+        QTRY_COMPARE(shown, told);
+    else
+        QCOMPARE(shown, told);
 }
 
 QTEST_MAIN(TestReaderRules)
