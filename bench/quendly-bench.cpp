@@ -259,17 +259,28 @@ void startUp()
 {
     // Interleaved: each round starts the program (with its accessibility on,
     // as it starts, and off), and both bare views in turn, so that whatever
-    // the machine is doing weighs on all of them.
+    // the machine is doing weighs on all of them; every other round in the
+    // opposite order, so that none is always the one started first, after
+    // the round before has let go of its memory and files.
     constexpr int rounds = 15;
     const QStringList programChild = {QStringLiteral("child"), QStringLiteral("program")};
     const QProcessEnvironment accessibilityOff = environmentWith("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "0");
     QList<Run> program, withoutAccessibility, blank, page;
     QList<double> vsBlank, vsPage, pssRatio, pssVsPage, accessibilityMs, accessibilityPss;
     for (int i = 0; i < rounds; ++i) {
-        program.append(startOnce(QCoreApplication::applicationFilePath(), programChild));
-        withoutAccessibility.append(startOnce(QCoreApplication::applicationFilePath(), programChild, accessibilityOff));
-        blank.append(startOnce(QStringLiteral(QUENDLY_BARE_BINARY), {QStringLiteral("blank")}));
-        page.append(startOnce(QStringLiteral(QUENDLY_BARE_BINARY), {QStringLiteral("page"), pageFile()}));
+        const std::function<void()> starts[] = {
+            [&] { program.append(startOnce(QCoreApplication::applicationFilePath(), programChild)); },
+            [&] {
+                withoutAccessibility.append(
+                    startOnce(QCoreApplication::applicationFilePath(), programChild, accessibilityOff));
+            },
+            [&] { blank.append(startOnce(QStringLiteral(QUENDLY_BARE_BINARY), {QStringLiteral("blank")})); },
+            [&] { page.append(startOnce(QStringLiteral(QUENDLY_BARE_BINARY), {QStringLiteral("page"), pageFile()})); },
+        };
+        if (i % 2)
+            std::for_each(std::rbegin(starts), std::rend(starts), [](const auto &start) { start(); });
+        else
+            std::for_each(std::begin(starts), std::end(starts), [](const auto &start) { start(); });
         vsBlank.append(program.last().ms / blank.last().ms);
         vsPage.append(program.last().ms / page.last().ms);
         pssRatio.append(program.last().pssMiB / blank.last().pssMiB);
@@ -356,7 +367,7 @@ void previewToFirstFrame()
     const PreviewGate::Pass floors = PreviewGate::allowHosts(
         {QStringLiteral("127.0.0.1:%1").arg(service.port()), checked.host(), unchecked.host()});
     QList<double> programMs, pressMs, bareMs, checkedMs, uncheckedMs, ratio;
-    for (int i = 0; i < rounds; ++i) {
+    const auto previewOnce = [&] {
         QElapsedTimer clock;
         clock.start();
         std::unique_ptr<bench::FrameAfterLoad> frame;
@@ -374,7 +385,8 @@ void previewToFirstFrame()
         frame.reset();
         for (PreviewWindow *window : program.previewWindows())
             delete window;
-
+    };
+    for (int i = 0; i < rounds; ++i) {
         const auto bareFrameMs = [](const QWebEngineHttpRequest &request) {
             QElapsedTimer bareClock;
             bareClock.start();
@@ -393,8 +405,18 @@ void previewToFirstFrame()
             delete view->page();
             return ms;
         };
+        // Every other round the bare view goes first, so that neither is
+        // always the one that follows the other's render process going.
+        if (i % 2 == 0) {
+            previewOnce();
+            settle(100);
+        }
         bareMs.append(bareFrameMs(QWebEngineHttpRequest(served)));
         settle(100);
+        if (i % 2) {
+            previewOnce();
+            settle(100);
+        }
         checkedMs.append(bareFrameMs(QWebEngineHttpRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(checked.port())))));
         settle(100);
         uncheckedMs.append(
