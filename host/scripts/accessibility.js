@@ -101,13 +101,14 @@
     // page's own generation costs. So a cover under the window takes the
     // mouse, only the controls that show are made inert, and the rest is
     // hidden from readers, which needs no restyle at all. The cover
-    // comes with the press; the rest, with the keyboard's move into the
-    // window (for which the engine lays the code out for its caret and hands
-    // all of it to the input method), once the window has been drawn, so
-    // that none of it holds up the window's first frame: about a
-    // millisecond a press, and some 5 ms for a code of 20,000 characters.
-    // Until then a key pressed outside is kept from the rest of the page
-    // and brings the keyboard in at once.
+    // comes with the press; the rest, the lists the page shows and hides
+    // included, with the keyboard's move into the window (for which the
+    // engine lays the code out for its caret and hands all of it to the
+    // input method), once the window has been drawn, so that none of it
+    // holds up the window's first frame: about a millisecond a press, and
+    // some 5 ms for a code of 20,000 characters. Until then a key pressed
+    // outside is kept from the rest of the page and brings the keyboard in
+    // at once.
     // What lies outside is fixed by the page's markup (its script shows and
     // hides parts, it adds none): beside the window and each of its holders.
     var parts = [], controls = [], lists = [];
@@ -130,10 +131,12 @@
         });
         Array.prototype.forEach.call(part.querySelectorAll("select"), function (l) { lists.push(l); });
     });
+    // The cover stays laid out and is only visible, and so takes presses,
+    // while the window is open: put in and taken out of the layout, it would
+    // have the engine lay the page out again on every press.
     var cover = document.createElement("div");
     cover.setAttribute("aria-hidden", "true");
-    cover.setAttribute("style", "position: fixed; left: 0; top: 0; right: 0; bottom: 0");
-    cover.hidden = true;
+    cover.setAttribute("style", "position: fixed; left: 0; top: 0; right: 0; bottom: 0; visibility: hidden");
     // A press on it leaves the keyboard where it is.
     cover.addEventListener("mousedown", function (event) { event.preventDefault(); });
     codeWindow.parentNode.insertBefore(cover, codeWindow);
@@ -175,7 +178,7 @@
         kept = [];
         modalOn = on;
         settleDue = on;
-        cover.hidden = !on;
+        cover.style.visibility = on ? "visible" : "hidden";
     };
     var settleDue = false;
     var settle = function () {
@@ -184,6 +187,7 @@
         settleDue = false;
         // The controls first: the engine tells a reader of an element's
         // inert only as what holds it changes.
+        toggled.forEach(follow);
         controls.forEach(function (control) { keep(control, "inert", ""); });
         parts.forEach(function (part) { keep(part, "aria-hidden", "true"); });
         code.focus();
@@ -194,8 +198,9 @@
             element.setAttribute("aria-hidden", "true");
         else
             element.removeAttribute("aria-hidden");
-        // A list the page shows while the window is open is shut out too.
-        if (element !== codeWindow && modalOn && !hidden)
+        // A list the page shows while the window is open is shut out too,
+        // once the window has been drawn.
+        if (element !== codeWindow && modalOn && !settleDue && !hidden)
             element.setAttribute("inert", "");
         else
             element.removeAttribute("inert");
@@ -212,7 +217,9 @@
         var open = codeWindow.style.visibility !== "hidden", turned = open !== modalOn;
         if (turned)
             modal(open);
-        (turned ? toggled : changed).forEach(follow);
+        // An opening window's parts follow it once it has been drawn.
+        if (!turned || !open)
+            (turned ? toggled : changed).forEach(follow);
         if (!turned)
             return;
         if (open)

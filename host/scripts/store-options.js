@@ -26,8 +26,9 @@
     // The category list each country reads, as the page's script has it.
     var ebayLists = {US: "uscat", UK: "ukcat", FR: "ukcat", DE: "ukcat", CA: "cacat", AU: "aucat"};
     var amazonLists = {US: "usamzcat", GB: "ukamzcat", DE: "deamzcat", FR: "framzcat", CA: "caamzcat"};
-    // The store of the last generation, as the page made it.
-    var store = null;
+    // The store of the last generation, as the page made it; `pending` while
+    // the code window shows one not taken yet.
+    var store = null, pending = false;
     var current = {plainLinks: !!options.plainLinks, disclosure: !!options.disclosure};
 
     // The templates never change: their lines are counted once.
@@ -67,13 +68,34 @@
     }
 
     // A generation opens the code window: its code is taken as the page
-    // made it, and given the extras.
-    var opened = function (records) {
-        if (!records.length || codeWindow.style.visibility !== "visible")
+    // made it, and given the extras. With no option on there are none to
+    // give, and the taking waits until the window has been drawn, or until
+    // the store is wanted first: while the window is open, nothing under it
+    // changes.
+    var takePending = function () {
+        if (!pending)
             return;
+        pending = false;
+        store = taken();
+    };
+    var opened = function (records) {
+        if (!records.length)
+            return;
+        // A window that closes has what its generation used taken first.
+        takePending();
+        if (codeWindow.style.visibility !== "visible")
+            return;
+        if (!current.plainLinks && !current.disclosure) {
+            pending = true;
+            quendlyHost.afterFrame(takePending);
+            return;
+        }
         store = taken();
         apply();
     };
+    // An edit of the code is the user's, not the generation's.
+    if (code)
+        code.addEventListener("beforeinput", takePending);
     var watch = new MutationObserver(opened);
     watch.observe(codeWindow, {attributes: true, attributeFilter: ["style"]});
 
@@ -118,6 +140,7 @@
         disclosure.checked = current.disclosure;
     };
     var changed = function () {
+        takePending();
         current = {plainLinks: links.checked, disclosure: disclosure.checked};
         apply();
         quendlyHost.storeOptionsChanged(current.plainLinks, current.disclosure);
@@ -138,12 +161,14 @@
         ebayLists: ebayLists,
         amazonLists: amazonLists,
         set: function (given) {
+            takePending();
             current = {plainLinks: !!given.plainLinks, disclosure: !!given.disclosure};
             shown();
             apply();
         },
         take: function () {
             opened(watch.takeRecords());
+            takePending();
             return codeWindow.style.visibility === "visible" ? {code: code.value, store: store, options: current} : null;
         }
     };
