@@ -705,7 +705,9 @@ if orca is not None:
         "Generate HTML Code push button.",
         "HTML Code Generated Successfully dialog", "Generated HTML code text.",
         "Copy and Paste the following code into Facebook as specified in the video tutorial.",
-        "Copy this Code push button.", "notification The code was copied.", "<html> selected.",
+        # The selection comes through the engine's accessibility tree, the
+        # notification through the program's announcer: either may be first.
+        "Copy this Code push button.", {"notification The code was copied.", "<html> selected."},
         "Preview push button.", "Preview \u2014 silver ring frame.",
         re.compile(r"notification eBay: .+ Amazon \(US\): .+"),
         "Preview document web", "HTML Code Generated Successfully dialog", "Preview push button.",
@@ -717,14 +719,18 @@ if orca is not None:
         "Generate HTML Code push button.",
         "About this Software panel.", "Close About push button.",
     ]
+    def heard(expected, at):
+        return next((i for i in range(at, len(said)) if (expected.fullmatch(said[i]) if hasattr(expected, "fullmatch")
+                                                         else said[i] == expected)), None)
+
     at = 0
     for expected in heard_in_order:
-        found = next((i for i in range(at, len(said)) if (expected.fullmatch(said[i]) if hasattr(expected, "fullmatch")
-                                                          else said[i] == expected)), None)
-        if found is None:
+        # A set: each of its lines, in any order.
+        found = [heard(line, at) for line in sorted(expected)] if isinstance(expected, set) else [heard(expected, at)]
+        if None in found:
             check(False, "Orca did not say %r after %r" % (getattr(expected, "pattern", expected), said[at - 1:at]))
             break
-        at = found + 1
+        at = max(found) + 1
 
 say("%d failed" % len(failures))
 sys.exit(1 if failures else 0)
