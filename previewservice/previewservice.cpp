@@ -1,12 +1,12 @@
 #include "previewservice.h"
 
 #include "connectionwatch.h"
+#include "httplibrary.h"
 #include "previewlog.h"
 #include "randomsecret.h"
 
 #include <QCryptographicHash>
 
-#include <microhttpd.h>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -29,6 +29,13 @@ namespace {
 // has not read yet.
 constexpr std::chrono::milliseconds drainTime{5000};
 constexpr qsizetype drainBytes = 4 * PreviewService::maxBodyBytes;
+
+// The library's functions, for code that runs only once a service has
+// started, and so once the library has been loaded.
+const MicroHttpd &mhd()
+{
+    return *microHttpd(nullptr);
+}
 
 bool allDigits(const char *text)
 {
@@ -123,31 +130,31 @@ MHD_Result answer(MHD_Connection *connection, unsigned status, const QByteArray 
 {
     // The library sends from the answer's own bytes and frees them when done.
     auto *bytes = new QByteArray(std::move(body));
-    MHD_Response *response = MHD_create_response_from_buffer_with_free_callback_cls(
+    MHD_Response *response = mhd().createResponse(
         size_t(bytes->size()), bytes->data(), [](void *held) { delete static_cast<QByteArray *>(held); }, bytes);
     if (!response) {
         delete bytes;
         return MHD_NO;
     }
-    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, contentType.constData());
-    MHD_add_response_header(response, serviceHeader, serviceHeaderValue);
+    mhd().addHeader(response, MHD_HTTP_HEADER_CONTENT_TYPE, contentType.constData());
+    mhd().addHeader(response, serviceHeader, serviceHeaderValue);
     if (served != Served::Text) {
-        MHD_add_response_header(response, "Content-Security-Policy",
+        mhd().addHeader(response, "Content-Security-Policy",
                                 PreviewService::pagePolicy);
         // A preview is made for one look: no copy of it stays in a cache.
-        MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
+        mhd().addHeader(response, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
         // The widget hosts would otherwise be told the page's address, and a
         // kept page's address is its secret.
-        MHD_add_response_header(response, "Referrer-Policy", "no-referrer");
+        mhd().addHeader(response, "Referrer-Policy", "no-referrer");
     }
     if (allow)
-        MHD_add_response_header(response, MHD_HTTP_HEADER_ALLOW, allow);
+        mhd().addHeader(response, MHD_HTTP_HEADER_ALLOW, allow);
     // A refused request's body may still be on its way; the connection cannot
     // be read as a next request after it.
     if (close)
-        MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
-    const MHD_Result queued = MHD_queue_response(connection, status, response);
-    MHD_destroy_response(response);
+        mhd().addHeader(response, MHD_HTTP_HEADER_CONNECTION, "close");
+    const MHD_Result queued = mhd().queueResponse(connection, status, response);
+    mhd().destroyResponse(response);
     return queued;
 }
 
@@ -180,6 +187,12 @@ public:
     bool start(const ServiceAddress &where)
     {
         stop();
+        QString why;
+        if (!microHttpd(&why)) {
+            m_error = ListenError::Other;
+            m_errorString = QStringLiteral("the HTTP library could not be loaded: %1").arg(why);
+            return false;
+        }
         const int descriptor = listeningSocket(where, &m_error, &m_errorString);
         // The caller says why to whoever asked for the service.
         if (descriptor < 0)
@@ -188,7 +201,7 @@ public:
         m_cap = std::max(1u, std::min(m_limits.connections, descriptorBudget()));
         m_watch = std::make_unique<ConnectionWatch>(m_limits.requestTime, m_cap);
         const unsigned idleSeconds = unsigned((m_limits.requestTime.count() + 999) / 1000);
-        m_daemon = MHD_start_daemon(
+        m_daemon = mhd().startDaemon(
             MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL, 0, nullptr, nullptr, &Server::handle, this,
             MHD_OPTION_LISTEN_SOCKET, MHD_socket(descriptor),
             MHD_OPTION_CONNECTION_MEMORY_LIMIT, size_t(maxHeaderBytes),
@@ -222,7 +235,7 @@ public:
         }
         m_wake.notify_all();
         m_watchdog.join();
-        MHD_stop_daemon(m_daemon);
+        mhd().stopDaemon(m_daemon);
         m_daemon = nullptr;
         for (const Draining &draining : m_draining)
             ::close(draining.descriptor);
@@ -273,7 +286,7 @@ private:
     static void connectionEvent(void *cls, MHD_Connection *connection, void **, MHD_ConnectionNotificationCode code)
     {
         auto *server = static_cast<Server *>(cls);
-        const MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+        const MHD_ConnectionInfo *info = mhd().connectionInfo(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
         std::lock_guard lock(server->m_mutex);
         if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
             // Called before the library closes the descriptor, so the
@@ -436,7 +449,7 @@ private:
         RequestHeaders headers;
         if (!server->m_key.isEmpty())
             headers.expectedKey = &server->m_key;
-        MHD_get_connection_values(connection, MHD_HEADER_KIND, &collectHeaders, &headers);
+        mhd().connectionValues(connection, MHD_HEADER_KIND, &collectHeaders, &headers);
         // A web page cannot leave these headers out of what it posts, and a
         // page has no business having a preview made: it would have its own
         // script served from this address.
