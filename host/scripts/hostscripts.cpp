@@ -18,9 +18,11 @@ const QString &hostScript(const char *name)
     // when the first is asked for; constant from then on.
     static const QHash<QString, QString> scripts = [] {
         QHash<QString, QString> read;
-        for (QDirIterator files(QStringLiteral(":/host/scripts"), {QStringLiteral("*.js")}); files.hasNext();) {
+        // The names are tested by hand: a name filter would be a regular
+        // expression, the only one the program would compile at start-up.
+        for (QDirIterator files(QStringLiteral(":/host/scripts")); files.hasNext();) {
             QFile source(files.next());
-            if (source.open(QIODevice::ReadOnly))
+            if (files.fileName().endsWith(QLatin1String(".js")) && source.open(QIODevice::ReadOnly))
                 read.insert(files.fileInfo().completeBaseName(), QString::fromUtf8(source.readAll()));
         }
         return read;
