@@ -2,6 +2,8 @@
 
 #include <QLibrary>
 
+#include <type_traits>
+
 namespace quendly {
 
 const MicroHttpd *microHttpd(QString *why)

@@ -7,7 +7,6 @@
 
 #include <QCryptographicHash>
 
-
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
