@@ -277,10 +277,9 @@ void startUp()
             [&] { blank.append(startOnce(QStringLiteral(QUENDLY_BARE_BINARY), {QStringLiteral("blank")})); },
             [&] { page.append(startOnce(QStringLiteral(QUENDLY_BARE_BINARY), {QStringLiteral("page"), pageFile()})); },
         };
-        if (i % 2)
-            std::for_each(std::rbegin(starts), std::rend(starts), [](const auto &start) { start(); });
-        else
-            std::for_each(std::begin(starts), std::end(starts), [](const auto &start) { start(); });
+        constexpr int count = int(std::size(starts));
+        for (int k = 0; k < count; ++k)
+            starts[i % 2 ? count - 1 - k : k]();
         vsBlank.append(program.last().ms / blank.last().ms);
         vsPage.append(program.last().ms / page.last().ms);
         pssRatio.append(program.last().pssMiB / blank.last().pssMiB);
@@ -386,25 +385,25 @@ void previewToFirstFrame()
         for (PreviewWindow *window : program.previewWindows())
             delete window;
     };
+    const auto bareFrameMs = [](const QWebEngineHttpRequest &request) {
+        QElapsedTimer bareClock;
+        bareClock.start();
+        auto profile = std::make_unique<QWebEngineProfile>();
+        auto window = std::make_unique<QWidget>();
+        window->resize(800, 600);
+        auto *view = new QWebEngineView(window.get());
+        view->setPage(new QWebEnginePage(profile.get(), view));
+        view->resize(800, 600);
+        bench::FrameAfterLoad bareFrame(view->page());
+        view->load(request);
+        window->show();
+        if (!bareFrame.wait())
+            qFatal("the bare preview drew no frame");
+        const double ms = bareClock.nsecsElapsed() / 1e6;
+        delete view->page();
+        return ms;
+    };
     for (int i = 0; i < rounds; ++i) {
-        const auto bareFrameMs = [](const QWebEngineHttpRequest &request) {
-            QElapsedTimer bareClock;
-            bareClock.start();
-            auto profile = std::make_unique<QWebEngineProfile>();
-            auto window = std::make_unique<QWidget>();
-            window->resize(800, 600);
-            auto *view = new QWebEngineView(window.get());
-            view->setPage(new QWebEnginePage(profile.get(), view));
-            view->resize(800, 600);
-            bench::FrameAfterLoad bareFrame(view->page());
-            view->load(request);
-            window->show();
-            if (!bareFrame.wait())
-                qFatal("the bare preview drew no frame");
-            const double ms = bareClock.nsecsElapsed() / 1e6;
-            delete view->page();
-            return ms;
-        };
         // Every other round the bare view goes first, so that neither is
         // always the one that follows the other's render process going.
         if (i % 2 == 0) {
