@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWebEngineScript>
 
 using namespace quendly;
 
@@ -65,6 +66,7 @@ private slots:
     void missingElementsAreNamed_data();
     void missingElementsAreNamed();
     void aScriptThatThrowsTakesNothingElse();
+    void thePartsShareOneWatchAndOneWait();
 };
 
 void TestBridge::missingElementsAreNamed_data()
@@ -115,6 +117,48 @@ void TestBridge::aScriptThatThrowsTakesNothingElse()
 
     QCOMPARE(runScript(written.browser->page(), QStringLiteral("document.myform.amazonid.value")).toString(),
              QStringLiteral("mystore-21"));
+}
+
+void TestBridge::thePartsShareOneWatchAndOneWait()
+{
+    // The host's parts follow the page's styles through one watch and put
+    // work off until the next frame through one wait: each part still gets
+    // only what it asked for, in the order the parts asked, and one that
+    // throws takes none of the others with it.
+    Written written;
+    QVERIFY(written.write(composeBuilderPage(PageHosts::configured())));
+    QWebEnginePage *page = written.browser->page();
+    // What throws is still reported, as any error of a script in the page.
+    for (const char *thrown : {"first", "first", "a"}) {
+        const QRegularExpression error(QStringLiteral("Uncaught Error: %1$").arg(QLatin1String(thrown)));
+        QTest::ignoreMessage(QtWarningMsg, error);
+        QTest::ignoreMessage(QtCriticalMsg, error);
+    }
+    runScript(page, QStringLiteral(R"((function () {
+        var log = window.quendlyTestLog = [], list = document.getElementById("country");
+        quendlyHost.watchStyle([list], function (records) { log.push("first " + records.length); throw new Error("first"); });
+        quendlyHost.watchStyle([document.body], function () { log.push("not its element"); });
+        quendlyHost.watchStyle([list], function (records) { log.push("second " + records.length); });
+        list.style.color = "red";
+        list.style.color = "blue";
+        quendlyHost.watchNow();
+        log.push("delivered at once");
+        list.style.color = "green";
+        quendlyHost.afterFrame(function () { log.push("a"); throw new Error("a"); });
+        quendlyHost.afterFrame(function () {
+            log.push("b");
+            quendlyHost.afterFrame(function () { log.push("put off again"); });
+        });
+    })())"), 10000, QWebEngineScript::ApplicationWorld);
+    const auto logged = [page] {
+        return runScript(page, QStringLiteral("window.quendlyTestLog"), 10000, QWebEngineScript::ApplicationWorld)
+            .toStringList();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(logged().contains(QLatin1String("put off again")), 5000);
+    QCOMPARE(logged(), (QStringList{"first 2", "second 2", "delivered at once", "first 1", "second 1", "a", "b",
+                                    "put off again"}));
+    // The page's own world sees none of it.
+    QCOMPARE(runScript(page, QStringLiteral("typeof window.quendlyHost")).toString(), QStringLiteral("undefined"));
 }
 
 QTEST_MAIN(TestBridge)

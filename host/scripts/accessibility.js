@@ -231,15 +231,12 @@
     modal(codeWindow.style.visibility !== "hidden");
     // One look at all the page changed in a task, whatever the order its
     // script changed it in.
-    var watch = new MutationObserver(function (records) {
+    quendlyHost.watchStyle(toggled, function (records) {
         var changed = [];
         records.forEach(function (record) {
             if (changed.indexOf(record.target) < 0)
                 changed.push(record.target);
         });
         followAll(changed);
-    });
-    toggled.forEach(function (element) {
-        watch.observe(element, {attributes: true, attributeFilter: ["style"]});
     });
 })

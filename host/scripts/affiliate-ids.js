@@ -35,7 +35,7 @@
     // What the host was last told in this page: a generation with the same
     // IDs tells it nothing new.
     var told = "{}";
-    new MutationObserver(function () {
+    quendlyHost.watchStyle([codeWindow], function () {
         if (codeWindow.style.visibility !== "visible")
             return;
         // Only IDs the store type used (and so the page checked), and only
@@ -57,5 +57,5 @@
         // takes the engine a good part of a millisecond, which the window's
         // first frame need not wait for.
         quendlyHost.afterFrame(function () { quendlyHost.idsUsed(used); });
-    }).observe(codeWindow, {attributes: true, attributeFilter: ["style"]});
+    });
 })

@@ -20,22 +20,69 @@
             }));
         };
     };
+    // Each callback apart, so that one that throws is reported and takes
+    // none of the others with it.
+    var runEach = function (callbacks) {
+        callbacks.forEach(function (callback) {
+            try {
+                callback();
+            } catch (error) {
+                setTimeout(function () { throw error; }, 0);
+            }
+        });
+    };
     // Not a message: runs `then` once the page has drawn its next frame, so
     // that what the user waits to see goes first, or after a moment where
-    // the page draws none (a window that is not shown).
+    // the page draws none (a window that is not shown). All that is put off
+    // until one frame shares one wait, in the order it was put off: a press
+    // that opens the code window puts off the work of several parts.
+    var waiting = null;
     var afterFrame = function (then) {
-        var done = false;
+        if (waiting) {
+            waiting.push(then);
+            return;
+        }
+        var these = waiting = [then];
         var once = function () {
-            if (!done) {
-                done = true;
-                then();
-            }
+            if (waiting === these)
+                waiting = null;
+            runEach(these.splice(0));
         };
         requestAnimationFrame(function () { setTimeout(once, 0); });
         setTimeout(once, 100);
     };
+    // One watch over the styles the page's script sets, for every part that
+    // follows them: `then` gets the records of a task that are about
+    // `elements`, after the parts that asked before it. A page's press
+    // restyles a dozen parts at once; one delivery a task, not one a part.
+    // `watchNow` delivers at once what the watch holds, for a part that
+    // must know before the task ends.
+    var watchers = [];
+    var deliver = function (records) {
+        runEach(watchers.map(function (watcher) {
+            return function () {
+                var mine = records.filter(function (record) { return watcher.elements.indexOf(record.target) >= 0; });
+                if (mine.length)
+                    watcher.then(mine);
+            };
+        }));
+    };
+    var watch = new MutationObserver(deliver);
+    var watchStyle = function (elements, then) {
+        watchers.push({elements: elements, then: then});
+        elements.forEach(function (element) {
+            watch.observe(element, {attributes: true, attributeFilter: ["style"]});
+        });
+    };
+    var watchNow = function () {
+        var records = watch.takeRecords();
+        if (records.length)
+            deliver(records);
+    };
     window.quendlyHost = {
         afterFrame: afterFrame,
+        watchStyle: watchStyle,
+        watchNow: watchNow,
         idsUsed: method("idsUsed"),
         previewSubmitted: method("previewSubmitted"),
         announce: method("announce"),

@@ -78,9 +78,7 @@
         pending = false;
         store = taken();
     };
-    var opened = function (records) {
-        if (!records.length)
-            return;
+    var opened = function () {
         // A window that closes has what its generation used taken first.
         takePending();
         if (codeWindow.style.visibility !== "visible")
@@ -96,8 +94,7 @@
     // An edit of the code is the user's, not the generation's.
     if (code)
         code.addEventListener("beforeinput", takePending);
-    var watch = new MutationObserver(opened);
-    watch.observe(codeWindow, {attributes: true, attributeFilter: ["style"]});
+    quendlyHost.watchStyle([codeWindow], opened);
 
     var style = "font-family: Verdana; font-size: 8pt";
     var save = document.createElement("input");
@@ -167,7 +164,7 @@
             apply();
         },
         take: function () {
-            opened(watch.takeRecords());
+            quendlyHost.watchNow();
             takePending();
             return codeWindow.style.visibility === "visible" ? {code: code.value, store: store, options: current} : null;
         }

@@ -35,12 +35,12 @@ bool portTaken(quint16 port)
     return !QTcpSocket().bind(QHostAddress::LocalHost, port);
 }
 
-QVariant runScript(QWebEnginePage *page, const QString &script, int timeoutMs)
+QVariant runScript(QWebEnginePage *page, const QString &script, int timeoutMs, quint32 worldId)
 {
     QVariant result;
     bool done = false;
     QEventLoop loop;
-    page->runJavaScript(script, [&](const QVariant &value) {
+    page->runJavaScript(script, worldId, [&](const QVariant &value) {
         result = value;
         done = true;
         loop.quit();

@@ -22,9 +22,10 @@ quint16 freePort();
 // Whether something listens on a loopback port.
 bool portTaken(quint16 port);
 
-// Runs script in a page's main world and returns its value. A script that
-// has not answered after `timeoutMs` ends the run, naming the script.
-QVariant runScript(QWebEnginePage *page, const QString &script, int timeoutMs = 10000);
+// Runs script in a page's world (its main world unless told) and returns its
+// value. A script that has not answered after `timeoutMs` ends the run,
+// naming the script.
+QVariant runScript(QWebEnginePage *page, const QString &script, int timeoutMs = 10000, quint32 worldId = 0);
 
 // The centre of the first element matching a CSS selector, in the page's
 // view coordinates.
