@@ -95,6 +95,7 @@ private slots:
     void codeWindowHidesAndRestoresLists();
     void theCodeWindowIsModalWhileOpen();
     void keysBeforeTheFocusMovesReachNothingUnderTheWindow();
+    void theKeyboardComesIntoTheCodeAtItsStart();
     void copyPutsTheResultAreaOnTheClipboard();
     void previewPostsTokenFormToANewWindow();
 };
@@ -313,6 +314,27 @@ void TestFormState::keysBeforeTheFocusMovesReachNothingUnderTheWindow()
     QCOMPARE(codeWindow(page), QStringLiteral("visible"));
     QCOMPARE(page.js(QStringLiteral("presses")).toInt(), 1);
     QVERIFY(page.alerts.isEmpty());
+}
+
+void TestFormState::theKeyboardComesIntoTheCodeAtItsStart()
+{
+    // A code of more lines than the window shows: the keyboard comes in at
+    // its first line, which the window was drawn showing, also when the
+    // user left the last code at its end.
+    PageFixture page;
+    page.select(QStringLiteral("usamzcat"), QStringLiteral("Jewelry"));
+    const QString code = QStringLiteral("document.myform.GeneratedCode");
+    const QString where = QStringLiteral("[document.activeElement.name, %1.selectionStart, %1.selectionEnd, %1.scrollTop]").arg(code);
+    for (int opening = 0; opening < 2; ++opening) {
+        page.generate();
+        QTRY_COMPARE(page.text(QStringLiteral("document.activeElement.name")), QStringLiteral("GeneratedCode"));
+        QVERIFY(page.js(code + QStringLiteral(".scrollHeight > 2 * ") + code + QStringLiteral(".clientHeight")).toBool());
+        QCOMPARE(page.js(where).toList(), (QVariantList{QStringLiteral("GeneratedCode"), 0, 0, 0}));
+        QTest::keyClick(page.browser()->focusProxy(), Qt::Key_End, Qt::ControlModifier);
+        QTRY_VERIFY(page.js(code + QStringLiteral(".scrollTop > 0")).toBool());
+        page.click(QStringLiteral("input[name=CB]"));
+        QTRY_COMPARE(codeWindow(page), QStringLiteral("hidden"));
+    }
 }
 
 void TestFormState::copyPutsTheResultAreaOnTheClipboard()

@@ -82,9 +82,12 @@ void TestPage::resultAreaKeepsItsScrollBar()
     // The keyboard takes it to its last line.
     page.js(area + QStringLiteral(".focus(); ") + area + QStringLiteral(".setSelectionRange(0, 0)"));
     QTest::keyClick(page.browser()->focusProxy(), Qt::Key_End, Qt::ControlModifier);
+    // Its last line shows: what lies below is at most the area's padding,
+    // which a caret's move leaves unscrolled.
     QTRY_VERIFY(page.js(area + QStringLiteral(".scrollTop > 0")).toBool());
-    QTRY_COMPARE(page.js(area + QStringLiteral(".scrollTop + ") + area + QStringLiteral(".clientHeight")).toInt(),
-                 page.js(area + QStringLiteral(".scrollHeight")).toInt());
+    QTRY_VERIFY(page.js(QStringLiteral("(function (a) { return a.scrollHeight - a.scrollTop - a.clientHeight"
+                                       " <= parseFloat(getComputedStyle(a).paddingBottom); })(%1)").arg(area))
+                    .toBool());
     // The document itself still has none.
     QCOMPARE(page.js(QStringLiteral("window.innerWidth - document.documentElement.clientWidth")).toInt(), 0);
     QCOMPARE(page.js(QStringLiteral("window.innerHeight - document.documentElement.clientHeight")).toInt(), 0);

@@ -190,6 +190,11 @@
         toggled.forEach(follow);
         controls.forEach(function (control) { keep(control, "inert", ""); });
         parts.forEach(function (part) { keep(part, "aria-hidden", "true"); });
+        // The code comes in at its start, as the window first showed it:
+        // focused as it stands, it would take the caret where the page's
+        // writing of it left it, at its end, and scroll there, one frame
+        // after the window was drawn at its top.
+        code.setSelectionRange(0, 0);
         code.focus();
     };
     var follow = function (element) {
