@@ -343,6 +343,9 @@ void previewToFirstFrame()
     // Preview pressed until the preview window's first frame, against a
     // bare view opening the same page, served the same way, in a new window
     // with a profile of its own, in interleaved rounds, in this process.
+    // The program makes the next preview's window ready as one closes: every
+    // round but the first has it, as every preview but a session's first
+    // does; the first round's is shown apart.
     constexpr int rounds = 15;
     Application program(benchConfig());
     MainWindow *form = showProgram(program);
@@ -427,6 +430,8 @@ void previewToFirstFrame()
     row(QStringLiteral("  of which the press, to the window's request (ms)"), withSpread(pressMs, 1));
     row(QStringLiteral("  bare view, own profile, same page (ms)"), withSpread(bareMs, 1));
     row(QStringLiteral("  ratio"), withSpread(ratio, 2));
+    row(QStringLiteral("  the first round, no window ready: program / bare (ms)"),
+        num(programMs.first(), 1) + QStringLiteral(" / ") + num(bareMs.first(), 1));
     row(QStringLiteral("  bare view, plain server, with the widget check (ms)"), withSpread(checkedMs, 1));
     row(QStringLiteral("  bare view, plain server, without it (ms)"), withSpread(uncheckedMs, 1));
     goals.append({QStringLiteral("preview-vs-bare"), bench::median(ratio), 1.05});

@@ -1,7 +1,8 @@
 // What lives how long: stand-in pages for a preview's windows that never
 // navigate, a write's answer that comes after its document was superseded
 // or its browser went, a write that fails, the preview form's post as the
-// one request for a preview, and a Preview that cannot go on.
+// one request for a preview, a Preview that cannot go on, and the window
+// made ready for the next preview.
 #include "builderpage.h"
 #include "mainwindow.h"
 #include "pagefixture.h"
@@ -11,6 +12,7 @@
 #include "webbrowser.h"
 #include "windowrequest.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -38,6 +40,7 @@ private slots:
     void previewIsHandedOverWithoutThePagesPost();
     void previewThatCannotGoOnSaysSo();
     void previewsClosedWithCtrlWOpenAgain();
+    void theNextPreviewsWindowIsReadyWhenOneCloses();
 };
 
 void TestLifetime::standInsForWindowsThatNeverNavigateGo()
@@ -227,6 +230,65 @@ void TestLifetime::previewsClosedWithCtrlWOpenAgain()
         QTRY_VERIFY2(!window, qPrintable(which));
         QTRY_COMPARE(program.app.previewWindows().size(), 0);
     }
+}
+
+// The preview windows that are made but not shown.
+QList<PreviewWindow *> hiddenPreviewWindows()
+{
+    QList<PreviewWindow *> found;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *window = qobject_cast<PreviewWindow *>(widget); window && !window->isVisible())
+            found.append(window);
+    }
+    return found;
+}
+
+void TestLifetime::theNextPreviewsWindowIsReadyWhenOneCloses()
+{
+    // Once a preview window closes, the next one waits, hidden, its page's
+    // process started and nothing loaded in it: the next press shows the
+    // store in it, in that process. A ready window whose process ends goes,
+    // and the press after it still shows the store, in a window of its own.
+    ProgramSetup setup;
+    setup.previewHost = QStringLiteral("127.0.0.1:%1").arg(freePort());
+    Program program(setup);
+    program.loaded();
+    program.js(QStringLiteral("document.myform.usamzcat.value = 'Watches'; generatecode();"));
+    QPointer<PreviewWindow> window;
+    connect(&program.app, &Application::previewOpened, this, [&window](PreviewWindow *shown) { window = shown; });
+    const auto preview = [&] {
+        window = nullptr;
+        program.js(QStringLiteral("document.myform.PB.click()"));
+        QTRY_VERIFY(window && window->isVisible());
+        QTRY_COMPARE(window->view()->title(), QStringLiteral("Preview"));
+        QCOMPARE(window->message(), QString());
+    };
+    QVERIFY(hiddenPreviewWindows().isEmpty());
+    preview();
+    QVERIFY(hiddenPreviewWindows().isEmpty());
+    window->close();
+    QTRY_VERIFY(!window);
+    QTRY_COMPARE(hiddenPreviewWindows().size(), 1);
+    QPointer<PreviewWindow> ready = hiddenPreviewWindows().first();
+    QWebEnginePage *page = ready->view()->page();
+    QTRY_VERIFY(page->renderProcessPid() > 0);
+    const qint64 started = page->renderProcessPid();
+    QCOMPARE(page->url(), QUrl());
+    QCOMPARE(program.app.previewWindows().size(), 0);
+
+    preview();
+    QCOMPARE(window.data(), ready.data());
+    QCOMPARE(window->view()->page()->renderProcessPid(), started);
+    QVERIFY(hiddenPreviewWindows().isEmpty());
+
+    window->close();
+    QTRY_VERIFY(!window);
+    QTRY_COMPARE(hiddenPreviewWindows().size(), 1);
+    ready = hiddenPreviewWindows().first();
+    QTRY_VERIFY(ready->view()->page()->renderProcessPid() > 0);
+    ::kill(pid_t(ready->view()->page()->renderProcessPid()), SIGKILL);
+    QTRY_VERIFY(!ready);
+    preview();
 }
 
 QTEST_MAIN(TestLifetime)

@@ -27,6 +27,7 @@
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QWebEnginePage>
 
 #include <limits>
 
@@ -59,6 +60,8 @@ Application::~Application()
     // Windows take their pages and profiles with them, before the engine
     // that QApplication's end takes down; the service they were served by
     // goes last.
+    disconnect(m_readyWindowEnded);
+    m_readyWindow.reset();
     for (const QPointer<PreviewWindow> &window : std::as_const(m_previewWindows))
         delete window.data();
     m_previewWindows.clear();
@@ -173,7 +176,7 @@ PreviewWindow *Application::openPreview(const QUrl &action, const QString &previ
 PreviewWindow *Application::openPreviewWindow(const QUrl &action, const QString &previewCode, const QString &keyword,
                                               const QVariantMap &store)
 {
-    auto *window = new PreviewWindow(widgetHostsOf(m_config));
+    PreviewWindow *window = takePreviewWindow();
     window->setStoreName(keyword);
     window->setAlwaysInBrowser(previewsInBrowser());
     auto shown = std::make_shared<ShownPreview>();
@@ -230,6 +233,7 @@ PreviewWindow *Application::openPreviewWindow(const QUrl &action, const QString 
             if (m_mainWindow && !QApplication::activeWindow())
                 m_mainWindow->activateWindow();
         });
+        QTimer::singleShot(0, this, &Application::readyNextPreviewWindow);
     });
     m_previewWindows.removeAll(nullptr);
     if (m_previewWindows.isEmpty())
@@ -245,6 +249,28 @@ PreviewWindow *Application::openPreviewWindow(const QUrl &action, const QString 
     window->activateWindow();
     emit previewOpened(window);
     return window;
+}
+
+PreviewWindow *Application::takePreviewWindow()
+{
+    disconnect(m_readyWindowEnded);
+    if (m_readyWindow)
+        return m_readyWindow.release();
+    return new PreviewWindow(widgetHostsOf(m_config));
+}
+
+void Application::readyNextPreviewWindow()
+{
+    if (m_readyWindow)
+        return;
+    m_readyWindow = std::make_unique<PreviewWindow>(widgetHostsOf(m_config));
+    // A page that ends before it is used is of no use: the next preview
+    // makes its own.
+    m_readyWindowEnded = connect(m_readyWindow->view()->page(), &QWebEnginePage::renderProcessTerminated, this, [this] {
+        disconnect(m_readyWindowEnded);
+        m_readyWindow.release()->deleteLater();
+    });
+    m_readyWindow->startPage();
 }
 
 void Application::showPreview(PreviewWindow *window, ShownPreview &shown)

@@ -126,6 +126,13 @@ private:
     void showPreview(PreviewWindow *window, ShownPreview &shown);
     // The window's store made again with plain links on.
     void addPlainLinks(PreviewWindow *window, const std::shared_ptr<ShownPreview> &shown);
+    // A window for the next preview: the one made ready for it, or a new one.
+    PreviewWindow *takePreviewWindow();
+    // Makes the next preview's window ready, its page started, once a
+    // preview window has closed: a user who has looked at one store looks at
+    // the next, and the page's start is the most of a Preview press's wait.
+    // Not while a preview is drawn, which it would hold up.
+    void readyNextPreviewWindow();
     // The builder page is gone: a fresh window with a fresh page, saying
     // so, unless that has happened too often of late.
     void recoverFromLostPage(const QString &error);
@@ -141,6 +148,9 @@ private:
     QPointer<MainWindow> m_mainWindow;
     QList<QPointer<MainWindow>> m_replacedWindows;
     QList<QPointer<PreviewWindow>> m_previewWindows;
+    // Hidden, and not a preview window until it is taken.
+    std::unique_ptr<PreviewWindow> m_readyWindow;
+    QMetaObject::Connection m_readyWindowEnded;
     PreviewLauncher m_launcher;
     // What pages hand the engine to hold (Blob data) lives in the program's
     // own process, not the page's: while previews are open, the program's

@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 #include <QWebEngineHttpRequest>
 #include <QWebEngineLoadingInfo>
+#include <QWebEngineScript>
 
 namespace quendly {
 namespace {
@@ -224,6 +225,14 @@ void PreviewWindow::post(const QUrl &action, const QByteArray &formBody,
     m_document = action;
     m_profile->allowDocumentHost(action);
     m_view->load(request);
+}
+
+void PreviewWindow::startPage()
+{
+    // The engine makes a page's process with the page's first script, as
+    // with its first load; in a world of the program's own, this one is
+    // nothing the page could see.
+    m_view->page()->runJavaScript(QString(), QWebEngineScript::ApplicationWorld);
 }
 
 void PreviewWindow::showPage(const QUrl &address)

@@ -69,6 +69,10 @@ public:
     // page did) in place of it.
     void endPage(const QString &why);
 
+    // Starts the window's page, and its render process, before it is given
+    // a page: the page it is given then draws sooner, by the process's
+    // start (some 20 ms). It runs nothing and loads nothing until then.
+    void startPage();
     // Shows the page at `address`.
     void showPage(const QUrl &address);
     // Shows the answer to a form post; `headers` go with the request.
