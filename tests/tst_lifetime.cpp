@@ -20,6 +20,7 @@
 #include <QWebEngineView>
 
 #include <csignal>
+#include <memory>
 
 using namespace quendly;
 
@@ -195,17 +196,29 @@ void TestLifetime::previewThatCannotGoOnSaysSo()
              qPrintable(window.message()));
 }
 
+namespace {
+
+// The program with a preview service of its own and a store generated.
+std::unique_ptr<Program> programWithAStore()
+{
+    ProgramSetup setup;
+    setup.previewHost = QStringLiteral("127.0.0.1:%1").arg(freePort());
+    auto program = std::make_unique<Program>(setup);
+    program->loaded();
+    program->js(QStringLiteral("document.myform.usamzcat.value = 'Watches'; generatecode();"));
+    return program;
+}
+
+} // namespace
+
 void TestLifetime::previewsClosedWithCtrlWOpenAgain()
 {
     // Preview pressed and its window closed with Ctrl+W, again and again, as
     // a user looking at one store after another does: with the page loaded
     // or still loading, the keyboard in the page or on the window. Each
     // press opens a window of its own, which goes with its page.
-    ProgramSetup setup;
-    setup.previewHost = QStringLiteral("127.0.0.1:%1").arg(freePort());
-    Program program(setup);
-    program.loaded();
-    program.js(QStringLiteral("document.myform.usamzcat.value = 'Watches'; generatecode();"));
+    const std::unique_ptr<Program> made = programWithAStore();
+    Program &program = *made;
     QWebEngineView *builder = program.form->browser();
     for (int round = 0; round < 12; ++round) {
         const QString which = QStringLiteral("round %1").arg(round);
@@ -232,6 +245,8 @@ void TestLifetime::previewsClosedWithCtrlWOpenAgain()
     }
 }
 
+namespace {
+
 // The preview windows that are made but not shown.
 QList<PreviewWindow *> hiddenPreviewWindows()
 {
@@ -243,17 +258,16 @@ QList<PreviewWindow *> hiddenPreviewWindows()
     return found;
 }
 
+} // namespace
+
 void TestLifetime::theNextPreviewsWindowIsReadyWhenOneCloses()
 {
     // Once a preview window closes, the next one waits, hidden, its page's
     // process started and nothing loaded in it: the next press shows the
     // store in it, in that process. A ready window whose process ends goes,
     // and the press after it still shows the store, in a window of its own.
-    ProgramSetup setup;
-    setup.previewHost = QStringLiteral("127.0.0.1:%1").arg(freePort());
-    Program program(setup);
-    program.loaded();
-    program.js(QStringLiteral("document.myform.usamzcat.value = 'Watches'; generatecode();"));
+    const std::unique_ptr<Program> made = programWithAStore();
+    Program &program = *made;
     QPointer<PreviewWindow> window;
     connect(&program.app, &Application::previewOpened, this, [&window](PreviewWindow *shown) { window = shown; });
     const auto preview = [&] {
