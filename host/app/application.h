@@ -131,7 +131,8 @@ private:
     // Makes the next preview's window ready, its page started, once a
     // preview window has closed: a user who has looked at one store looks at
     // the next, and the page's start is the most of a Preview press's wait.
-    // Not while a preview is drawn, which it would hold up.
+    // It waits for a close rather than coming with a preview, whose first
+    // frame it would hold up.
     void readyNextPreviewWindow();
     // The builder page is gone: a fresh window with a fresh page, saying
     // so, unless that has happened too often of late.
