@@ -6,7 +6,9 @@
 #include "previewwindow.h"
 #include "webbrowser.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEnginePage>
@@ -29,6 +31,16 @@ QByteArray seccompOf(qint64 pid)
             return line.mid(8).trimmed();
     }
     return "none";
+}
+
+// The preview window made but not shown, if there is one.
+PreviewWindow *hiddenPreviewWindow()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *window = qobject_cast<PreviewWindow *>(widget); window && !window->isVisible())
+            return window;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -68,6 +80,19 @@ void TestSandboxed::pageAndPreviewWorkInTheSandbox()
     QVERIFY(runScript(view->page(), QStringLiteral("document.body.innerHTML")).toString()
                 .contains(QLatin1String("amzn_wdgt.searchIndex='Watches';")));
     QCOMPARE(seccompOf(view->page()->renderProcessPid()), QByteArray("2"));
+
+    // The next preview comes in the window made ready as this one closed,
+    // whose process started before the press: in the sandbox too.
+    QPointer<PreviewWindow> shown = program.previewWindows().first();
+    shown->close();
+    QTRY_VERIFY(!shown);
+    QPointer<PreviewWindow> next;
+    QTRY_VERIFY_WITH_TIMEOUT((next = hiddenPreviewWindow()) && next->view()->page()->renderProcessPid() > 0, 30000);
+    runScript(form->browser()->page(), QStringLiteral("document.myform.PB.click();"));
+    QTRY_COMPARE(program.previewWindows().size(), 1);
+    QCOMPARE(program.previewWindows().first(), next.data());
+    QTRY_COMPARE_WITH_TIMEOUT(next->view()->title(), QStringLiteral("Preview"), 30000);
+    QCOMPARE(seccompOf(next->view()->page()->renderProcessPid()), QByteArray("2"));
     QCOMPARE(failures, QStringList());
 }
 
