@@ -1,8 +1,10 @@
 #include "programfixture.h"
 
 #include "mainwindow.h"
+#include "previewwindow.h"
 #include "webbrowser.h"
 
+#include <QApplication>
 #include <QSignalSpy>
 
 using namespace quendly;
@@ -44,4 +46,14 @@ MainWindow *Program::loaded()
 QVariant Program::js(const QString &script) const
 {
     return runScript(app.mainWindow()->browser()->page(), script);
+}
+
+QList<PreviewWindow *> hiddenPreviewWindows()
+{
+    QList<PreviewWindow *> found;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *window = qobject_cast<PreviewWindow *>(widget); window && !window->isVisible())
+            found.append(window);
+    }
+    return found;
 }

@@ -3,6 +3,7 @@
 #include "application.h"
 #include "testkit.h"
 
+#include <QList>
 #include <QStringList>
 
 #include <functional>
@@ -10,7 +11,12 @@
 
 namespace quendly {
 class MainWindow;
+class PreviewWindow;
 }
+
+// The preview windows that are made but not shown (one made ready for the
+// next preview).
+QList<quendly::PreviewWindow *> hiddenPreviewWindows();
 
 // What a test's program is set up with; unset, as configured.
 struct ProgramSetup

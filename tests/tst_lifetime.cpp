@@ -12,7 +12,6 @@
 #include "webbrowser.h"
 #include "windowrequest.h"
 
-#include <QApplication>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -244,21 +243,6 @@ void TestLifetime::previewsClosedWithCtrlWOpenAgain()
         QTRY_COMPARE(program.app.previewWindows().size(), 0);
     }
 }
-
-namespace {
-
-// The preview windows that are made but not shown.
-QList<PreviewWindow *> hiddenPreviewWindows()
-{
-    QList<PreviewWindow *> found;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *window = qobject_cast<PreviewWindow *>(widget); window && !window->isVisible())
-            found.append(window);
-    }
-    return found;
-}
-
-} // namespace
 
 void TestLifetime::theNextPreviewsWindowIsReadyWhenOneCloses()
 {

@@ -4,9 +4,9 @@
 #include "mainwindow.h"
 #include "pagefixture.h"
 #include "previewwindow.h"
+#include "programfixture.h"
 #include "webbrowser.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QPointer>
 #include <QSignalSpy>
@@ -31,16 +31,6 @@ QByteArray seccompOf(qint64 pid)
             return line.mid(8).trimmed();
     }
     return "none";
-}
-
-// The preview window made but not shown, if there is one.
-PreviewWindow *hiddenPreviewWindow()
-{
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *window = qobject_cast<PreviewWindow *>(widget); window && !window->isVisible())
-            return window;
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -87,7 +77,7 @@ void TestSandboxed::pageAndPreviewWorkInTheSandbox()
     shown->close();
     QTRY_VERIFY(!shown);
     QPointer<PreviewWindow> next;
-    QTRY_VERIFY_WITH_TIMEOUT((next = hiddenPreviewWindow()) && next->view()->page()->renderProcessPid() > 0, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(hiddenPreviewWindows().size() == 1 && (next = hiddenPreviewWindows().first())->view()->page()->renderProcessPid() > 0, 30000);
     runScript(form->browser()->page(), QStringLiteral("document.myform.PB.click();"));
     QTRY_COMPARE(program.previewWindows().size(), 1);
     QCOMPARE(program.previewWindows().first(), next.data());
