@@ -2,7 +2,7 @@
 // navigate, a write's answer that comes after its document was superseded
 // or its browser went, a write that fails, the preview form's post as the
 // one request for a preview, a Preview that cannot go on, and the window
-// made ready for the next preview.
+// made ready for the next preview, which previews in the browser do without.
 #include "builderpage.h"
 #include "mainwindow.h"
 #include "pagefixture.h"
@@ -12,10 +12,13 @@
 #include "webbrowser.h"
 #include "windowrequest.h"
 
+#include <QCheckBox>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWebEngineView>
 
 #include <csignal>
@@ -41,6 +44,7 @@ private slots:
     void previewThatCannotGoOnSaysSo();
     void previewsClosedWithCtrlWOpenAgain();
     void theNextPreviewsWindowIsReadyWhenOneCloses();
+    void previewsInTheBrowserKeepNoWindowReady();
 };
 
 void TestLifetime::standInsForWindowsThatNeverNavigateGo()
@@ -198,9 +202,10 @@ void TestLifetime::previewThatCannotGoOnSaysSo()
 namespace {
 
 // The program with a preview service of its own and a store generated.
-std::unique_ptr<Program> programWithAStore()
+std::unique_ptr<Program> programWithAStore(const QString &settingsFile = {})
 {
     ProgramSetup setup;
+    setup.settingsFile = settingsFile;
     setup.previewHost = QStringLiteral("127.0.0.1:%1").arg(freePort());
     auto program = std::make_unique<Program>(setup);
     program->loaded();
@@ -287,6 +292,42 @@ void TestLifetime::theNextPreviewsWindowIsReadyWhenOneCloses()
     ::kill(pid_t(ready->view()->page()->renderProcessPid()), SIGKILL);
     QTRY_VERIFY(!ready);
     preview();
+}
+
+void TestLifetime::previewsInTheBrowserKeepNoWindowReady()
+{
+    // With "Always open previews in my browser" chosen, the window kept
+    // ready goes, and a window that closes after it readies none.
+    QTemporaryDir settings;
+    QVERIFY(settings.isValid());
+    const std::unique_ptr<Program> made = programWithAStore(settings.filePath(QStringLiteral("quendly.conf")));
+    Program &program = *made;
+    QList<QPointer<PreviewWindow>> shown;
+    connect(&program.app, &Application::previewOpened, this, [&shown](PreviewWindow *window) { shown.append(window); });
+    for (int press = 1; press <= 2; ++press) {
+        program.js(QStringLiteral("document.myform.PB.click()"));
+        QTRY_COMPARE(shown.size(), press);
+    }
+    shown.first()->close();
+    QTRY_VERIFY(!shown.first());
+    QTRY_COMPARE(hiddenPreviewWindows().size(), 1);
+    const QPointer<PreviewWindow> ready = hiddenPreviewWindows().first();
+
+    PreviewWindow *open = shown.last();
+    auto *always = open->findChild<QCheckBox *>();
+    QVERIFY(always && always->text() == QLatin1String("Always open previews in my browser"));
+    QTest::mouseClick(always, Qt::LeftButton);
+    QVERIFY(program.app.previewsInBrowser());
+    QTRY_VERIFY(!ready);
+
+    // The close's own readying has had its turn once a turn queued after it
+    // comes.
+    bool turned = false;
+    connect(open, &QObject::destroyed, this, [&turned] { QTimer::singleShot(0, [&turned] { turned = true; }); });
+    open->close();
+    QTRY_VERIFY(turned);
+    QVERIFY(!shown.last());
+    QCOMPARE(hiddenPreviewWindows(), QList<PreviewWindow *>());
 }
 
 QTEST_MAIN(TestLifetime)

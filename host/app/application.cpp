@@ -261,7 +261,8 @@ PreviewWindow *Application::takePreviewWindow()
 
 void Application::readyNextPreviewWindow()
 {
-    if (m_readyWindow)
+    // Previews that open in the browser take no window.
+    if (m_readyWindow || previewsInBrowser())
         return;
     m_readyWindow = std::make_unique<PreviewWindow>(widgetHostsOf(m_config));
     // A page that ends before it is used is of no use: the next preview
@@ -351,6 +352,12 @@ void Application::setPreviewsInBrowser(bool always)
     settings->sync();
     if (settings->status() != QSettings::NoError)
         qCWarning(lcHost) << "the choice of where previews open could not be kept in" << settings->fileName();
+    // A window kept for the next preview would hold its page's process for
+    // nothing.
+    if (always) {
+        disconnect(m_readyWindowEnded);
+        m_readyWindow.reset();
+    }
 }
 
 StoreOptions Application::storeOptions() const

@@ -132,7 +132,8 @@ private:
     // preview window has closed: a user who has looked at one store looks at
     // the next, and the page's start is the most of a Preview press's wait.
     // It waits for a close rather than coming with a preview, whose first
-    // frame it would hold up.
+    // frame it would hold up; with previews opening in the browser, there is
+    // none.
     void readyNextPreviewWindow();
     // The builder page is gone: a fresh window with a fresh page, saying
     // so, unless that has happened too often of late.
