@@ -15,6 +15,7 @@
 #include "storecode.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -423,6 +424,31 @@ void TestPreview::standaloneServiceSaysWhyItCannotServe()
              said.constData());
     wide.terminate();
     QVERIFY(wide.waitForFinished());
+
+    // An HTTP library that cannot be loaded (a broken install): a line that
+    // names the file, not a crash.
+    QTemporaryDir broken;
+    QVERIFY(broken.isValid());
+    QFile library(broken.filePath(QStringLiteral(QUENDLY_MICROHTTPD_FILE)));
+    QVERIFY(library.open(QIODevice::WriteOnly) && library.write("not a library\n") > 0);
+    library.close();
+    QProcess server;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString searched = environment.value(QStringLiteral("LD_LIBRARY_PATH"));
+    environment.insert(QStringLiteral("LD_LIBRARY_PATH"),
+                       searched.isEmpty() ? broken.path() : broken.path() + u':' + searched);
+    server.setProcessEnvironment(environment);
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(freePort());
+    server.start(QStringLiteral(QUENDLY_PREVIEW_BINARY), {address});
+    QVERIFY(server.waitForFinished());
+    QCOMPARE(server.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(server.exitCode(), 1);
+    const QString told = QString::fromLocal8Bit(server.readAllStandardError());
+    const QString expected =
+        QStringLiteral("quendly-preview: cannot serve on %1: the HTTP library could not be loaded: ").arg(address);
+    QVERIFY2(told.startsWith(expected) && told.contains(library.fileName()) && told.endsWith(u'\n')
+                 && told.count(u'\n') == 1,
+             qPrintable(told));
 }
 
 void TestPreview::addressesAreReadStrictly()
