@@ -76,8 +76,9 @@ void TestSandboxed::pageAndPreviewWorkInTheSandbox()
     QPointer<PreviewWindow> shown = program.previewWindows().first();
     shown->close();
     QTRY_VERIFY(!shown);
-    QPointer<PreviewWindow> next;
-    QTRY_VERIFY_WITH_TIMEOUT(hiddenPreviewWindows().size() == 1 && (next = hiddenPreviewWindows().first())->view()->page()->renderProcessPid() > 0, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(hiddenPreviewWindows().size(), 1, 30000);
+    const QPointer<PreviewWindow> next = hiddenPreviewWindows().first();
+    QTRY_VERIFY_WITH_TIMEOUT(next->view()->page()->renderProcessPid() > 0, 30000);
     runScript(form->browser()->page(), QStringLiteral("document.myform.PB.click();"));
     QTRY_COMPARE(program.previewWindows().size(), 1);
     QCOMPARE(program.previewWindows().first(), next.data());

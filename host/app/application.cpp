@@ -60,8 +60,7 @@ Application::~Application()
     // Windows take their pages and profiles with them, before the engine
     // that QApplication's end takes down; the service they were served by
     // goes last.
-    disconnect(m_readyWindowEnded);
-    m_readyWindow.reset();
+    dropReadyWindow();
     for (const QPointer<PreviewWindow> &window : std::as_const(m_previewWindows))
         delete window.data();
     m_previewWindows.clear();
@@ -274,6 +273,12 @@ void Application::readyNextPreviewWindow()
     m_readyWindow->startPage();
 }
 
+void Application::dropReadyWindow()
+{
+    disconnect(m_readyWindowEnded);
+    m_readyWindow.reset();
+}
+
 void Application::showPreview(PreviewWindow *window, ShownPreview &shown)
 {
     // The window names the widgets of the code it was given, whatever its
@@ -354,10 +359,8 @@ void Application::setPreviewsInBrowser(bool always)
         qCWarning(lcHost) << "the choice of where previews open could not be kept in" << settings->fileName();
     // A window kept for the next preview would hold its page's process for
     // nothing.
-    if (always) {
-        disconnect(m_readyWindowEnded);
-        m_readyWindow.reset();
-    }
+    if (always)
+        dropReadyWindow();
 }
 
 StoreOptions Application::storeOptions() const

@@ -135,6 +135,7 @@ private:
     // frame it would hold up; with previews opening in the browser, there is
     // none.
     void readyNextPreviewWindow();
+    void dropReadyWindow();
     // The builder page is gone: a fresh window with a fresh page, saying
     // so, unless that has happened too often of late.
     void recoverFromLostPage(const QString &error);
