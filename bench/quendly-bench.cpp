@@ -261,8 +261,11 @@ void startUp()
     // as it starts, and off), and both bare views in turn, so that whatever
     // the machine is doing weighs on all of them; every other round in the
     // opposite order, so that none is always the one started first, after
-    // the round before has let go of its memory and files.
-    constexpr int rounds = 15;
+    // the round before has let go of its memory and files. One round's
+    // ratio lands anywhere within a quarter of its median; with fifteen
+    // rounds the program's median against itself (accessibility off) was
+    // up to 10 % apart from run to run, more than the goals allow.
+    constexpr int rounds = 60;
     const QStringList programChild = {QStringLiteral("child"), QStringLiteral("program")};
     const QProcessEnvironment accessibilityOff = environmentWith("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "0");
     QList<Run> program, withoutAccessibility, blank, page;
