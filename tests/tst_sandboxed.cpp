@@ -78,7 +78,7 @@ void TestSandboxed::pageAndPreviewWorkInTheSandbox()
     QTRY_VERIFY(!shown);
     QTRY_COMPARE_WITH_TIMEOUT(hiddenPreviewWindows().size(), 1, 30000);
     const QPointer<PreviewWindow> next = hiddenPreviewWindows().first();
-    QTRY_VERIFY_WITH_TIMEOUT(next->view()->page()->renderProcessPid() > 0, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(next && next->view()->page()->renderProcessPid() > 0, 30000);
     runScript(form->browser()->page(), QStringLiteral("document.myform.PB.click();"));
     QTRY_COMPARE(program.previewWindows().size(), 1);
     QCOMPARE(program.previewWindows().first(), next.data());
