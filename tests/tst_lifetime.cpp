@@ -60,6 +60,7 @@ void TestLifetime::standInsForWindowsThatNeverNavigateGo()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTRY_COMPARE(window.view()->title(), QStringLiteral("Preview"));
+    QVERIFY(waitUntilPageTakesInput(window.view()->focusProxy(), window.view()->page()));
     clickAt(window.view()->focusProxy(), elementCentre(window.view()->page(), QStringLiteral("#b")));
     QTRY_COMPARE(window.view()->title(), QStringLiteral("Opened"));
     const QList<WindowRequest *> made = window.view()->page()->findChildren<WindowRequest *>();

@@ -4,6 +4,7 @@
 #include "previewgate.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QEventLoop>
 #include <QTcpServer>
@@ -11,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWidget>
 
 void prepareEngine()
@@ -70,6 +72,27 @@ void clickAt(QWidget *target, const QPoint &at)
     QTest::mouseMove(target, at);
     QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, at);
     QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+bool waitUntilPageTakesInput(QWidget *target, QWebEnginePage *page, int timeoutMs)
+{
+    // In a world of its own, where the page's scripts neither see the probe
+    // nor stop it.
+    constexpr quint32 probeWorld = QWebEngineScript::UserWorld + 41;
+    runScript(page, QStringLiteral("window.addEventListener('mousemove', function () {"
+                                   " window.quendlyTestMoved = true; }, true); true"),
+              10000, probeWorld);
+    QElapsedTimer waited;
+    waited.start();
+    for (int move = 0;; ++move) {
+        if (runScript(page, QStringLiteral("!!window.quendlyTestMoved"), 10000, probeWorld).toBool())
+            return true;
+        if (waited.elapsed() > timeoutMs)
+            return false;
+        // A move to where the mouse already is is no move.
+        QTest::mouseMove(target, QPoint(1 + move % 2, 1));
+        QTest::qWait(20);
+    }
 }
 
 namespace {

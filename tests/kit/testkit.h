@@ -32,6 +32,13 @@ QVariant runScript(QWebEnginePage *page, const QString &script, int timeoutMs = 
 QPoint elementCentre(QWebEnginePage *page, const QString &selector);
 // A real left click at a point of a widget: move, press, release.
 void clickAt(QWidget *target, const QPoint &at);
+// Waits until a page takes the mouse, by moving it over `target` (the
+// widget that takes the page's input) until a move reaches the page. Until
+// a newly loaded page's first paint has reached the screen, the engine drops
+// what is pressed in it without a trace; its title, its layout or its
+// scripts having run do not say that it has. False if no move reached it
+// within `timeoutMs`.
+bool waitUntilPageTakesInput(QWidget *target, QWebEnginePage *page, int timeoutMs = 20000);
 
 // Where two long texts first differ, with some context of each, for a test's
 // failure message; empty when they are equal. QCOMPARE cuts long strings
