@@ -76,8 +76,8 @@ void clickAt(QWidget *target, const QPoint &at)
 
 bool waitUntilPageTakesInput(QWidget *target, QWebEnginePage *page, int timeoutMs)
 {
-    // In a world of its own, where the page's scripts neither see the probe
-    // nor stop it.
+    // In a world of its own, where the page's scripts can neither see the
+    // probe nor remove it.
     constexpr quint32 probeWorld = QWebEngineScript::UserWorld + 41;
     runScript(page, QStringLiteral("window.addEventListener('mousemove', function () {"
                                    " window.quendlyTestMoved = true; }, true); true"),
