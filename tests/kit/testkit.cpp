@@ -4,7 +4,6 @@
 #include "previewgate.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QEventLoop>
 #include <QTcpServer>
@@ -82,17 +81,14 @@ bool waitUntilPageTakesInput(QWidget *target, QWebEnginePage *page, int timeoutM
     runScript(page, QStringLiteral("window.addEventListener('mousemove', function () {"
                                    " window.quendlyTestMoved = true; }, true); true"),
               10000, probeWorld);
-    QElapsedTimer waited;
-    waited.start();
-    for (int move = 0;; ++move) {
+    int move = 0;
+    return QTest::qWaitFor([&] {
         if (runScript(page, QStringLiteral("!!window.quendlyTestMoved"), 10000, probeWorld).toBool())
             return true;
-        if (waited.elapsed() > timeoutMs)
-            return false;
         // A move to where the mouse already is is no move.
-        QTest::mouseMove(target, QPoint(1 + move % 2, 1));
-        QTest::qWait(20);
-    }
+        QTest::mouseMove(target, QPoint(1 + move++ % 2, 1));
+        return false;
+    }, timeoutMs);
 }
 
 namespace {
