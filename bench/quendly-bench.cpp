@@ -41,6 +41,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
+#include <array>
 #include <cstdio>
 #include <functional>
 
@@ -453,16 +454,26 @@ void previewToFirstFrame()
 // the window closed. Each press is for another keyword of `length`
 // characters, so the code and its layout are new each time. The page's clock
 // ticks in 100 us steps: a sample is the mean of ten presses. Microseconds,
-// `samples` of each.
+// `samples` of each. With them, where each press's time went, summed over
+// all presses (the clock's steps even out over so many): the page's own
+// script up to the end of the click, the microtasks after it (the program's
+// observers), the wait for the message (with a frame in it, where a long
+// press lets the engine draw one first: its restyle and layout are then
+// done there), the restyle, and the layout.
 struct GenerationSamples
 {
     QList<double> press;
     QList<double> afterFrame;
+    std::array<double, 5> partsUs{};
+    int presses = 0;
 
     GenerationSamples &operator+=(const GenerationSamples &more)
     {
         press += more.press;
         afterFrame += more.afterFrame;
+        for (size_t i = 0; i < partsUs.size(); ++i)
+            partsUs[i] += more.partsUs[i];
+        presses += more.presses;
         return *this;
     }
 };
@@ -473,6 +484,7 @@ GenerationSamples generationSamples(QWebEnginePage *page, int length, int sample
         window.quendlyBenchGeneration = null;
         var key = ''; while (key.length < length) key += 'gold ring '; key = key.slice(0, length - 1);
         var taken = [], after = [], presses = 0, took = 0, tookAfter = 0, started = 0, frame = 0;
+        var parts = [0, 0, 0, 0, 0], clicked = 0, microtasks = 0;
         var laidOut = new MessageChannel(), next = new MessageChannel();
         var codeWindow = document.getElementById('codewindow');
         var framed = function (then) { requestAnimationFrame(function () { setTimeout(then, 0); }); };
@@ -481,11 +493,19 @@ GenerationSamples generationSamples(QWebEnginePage *page, int length, int sample
             document.myform.B1.focus();
             started = performance.now();
             document.myform.B1.click();
+            clicked = performance.now();
+            Promise.resolve().then(function () { microtasks = performance.now(); });
             laidOut.port2.postMessage(0);
         };
         laidOut.port1.onmessage = function () {
+            var message = performance.now();
+            getComputedStyle(codeWindow).visibility;
+            var styled = performance.now();
             codeWindow.getBoundingClientRect(); document.myform.GeneratedCode.scrollHeight;
-            took += performance.now() - started;
+            var end = performance.now();
+            took += end - started;
+            parts[0] += clicked - started; parts[1] += microtasks - clicked; parts[2] += message - microtasks;
+            parts[3] += styled - message; parts[4] += end - styled;
             if (codeWindow.style.visibility != 'visible') { window.quendlyBenchGeneration = {press: []}; return; }
             requestAnimationFrame(function () {
                 frame = performance.now();
@@ -493,7 +513,7 @@ GenerationSamples generationSamples(QWebEnginePage *page, int length, int sample
                     tookAfter += performance.now() - frame;
                     closecodewindow();
                     if (++presses % 10 == 0) { taken.push(took * 100); after.push(tookAfter * 100); took = tookAfter = 0; }
-                    if (taken.length == %2) { window.quendlyBenchGeneration = {press: taken, afterFrame: after}; return; }
+                    if (taken.length == %2) { window.quendlyBenchGeneration = {press: taken, afterFrame: after, parts: parts, presses: presses}; return; }
                     framed(function () { next.port2.postMessage(0); });
                 }, 0);
             });
@@ -513,6 +533,10 @@ GenerationSamples generationSamples(QWebEnginePage *page, int length, int sample
         us.press.append(sample.toDouble());
     for (const QVariant &sample : taken.value(QStringLiteral("afterFrame")).toList())
         us.afterFrame.append(sample.toDouble());
+    const QVariantList parts = taken.value(QStringLiteral("parts")).toList();
+    for (size_t i = 0; i < us.partsUs.size() && i < size_t(parts.size()); ++i)
+        us.partsUs[i] = parts.at(int(i)).toDouble() * 1000;
+    us.presses = taken.value(QStringLiteral("presses")).toInt();
     if (us.press.size() != samples)
         qFatal("generation did not show the code window for a keyword of %d", length);
     return us;
@@ -562,6 +586,15 @@ void generation()
         row(QStringLiteral("  ratio"), num(ratio, 2));
         row(QStringLiteral("  its frame and the task after, program / bare (us)"),
             num(bench::median(programUs.afterFrame), 0) + QStringLiteral(" / ") + num(bench::median(bareUs.afterFrame), 0));
+        // Not goals: where the difference lies.
+        const auto parts = [](const GenerationSamples &us) {
+            QStringList each;
+            for (double part : us.partsUs)
+                each.append(num(part / us.presses, 0));
+            return each.join(QLatin1Char('/'));
+        };
+        row(QStringLiteral("  script/microtasks/message/restyle/layout, program"), parts(programUs));
+        row(QStringLiteral("  the same, bare (us, mean of all presses)"), parts(bareUs));
         goals.append({QStringLiteral("generation-%1-vs-bare").arg(length), ratio, 1.05});
     }
     out.flush();
