@@ -4,18 +4,23 @@
 //
 //   quendly-bare blank               shows about:blank, says "ready", waits
 //   quendly-bare page FILE           the same, given the page in FILE (UTF-8)
-//   quendly-bare rebuild FILE N      in one process, N times: a new window and
-//                                    view writing the page; prints each time (ms)
+//   quendly-bare rebuild FILE        in one process, for each line read: a new
+//                                    window and view writing the page; prints
+//                                    the time it took (ms), until input ends
 #include "frames.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSocketNotifier>
 #include <QTextStream>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <cstdio>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -50,9 +55,18 @@ int main(int argc, char *argv[])
     }
 
     if (mode == QLatin1String("rebuild")) {
-        const int times = args.value(2).toInt();
+        // One rebuild a line, so that the program's rebuilds and these take
+        // turns; between them this process's event loop runs, as the
+        // program's does while it waits.
         std::unique_ptr<BareWindow> current;
-        for (int i = 0; i < times; ++i) {
+        QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+        QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+            char line[64];
+            if (!std::fgets(line, sizeof line, stdin)) {
+                app.quit();
+                return;
+            }
+            input.setEnabled(false);
             QElapsedTimer clock;
             clock.start();
             auto fresh = std::make_unique<BareWindow>();
@@ -62,12 +76,15 @@ int main(int argc, char *argv[])
             // The old window goes once the event loop runs, as the program's does.
             if (current)
                 current->window.release()->deleteLater();
-            if (!frame.wait())
-                return 1;
+            if (!frame.wait()) {
+                app.exit(1);
+                return;
+            }
             out << clock.nsecsElapsed() / 1e6 << Qt::endl;
             current = std::move(fresh);
-        }
-        return 0;
+            input.setEnabled(true);
+        });
+        return app.exec();
     }
 
     BareWindow bare;

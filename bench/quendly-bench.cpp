@@ -4,7 +4,8 @@
 // of the page, and the preview service.
 //
 //   quendly-bench [all]                 everything, one table, the goals
-//   quendly-bench startup|rest|generation|preview|service|store  one part
+//   quendly-bench startup|rest|generation|rebuild|composition|preview|service|typing|store
+//                                       one part
 //   quendly-bench at                    start-up with an assistive technology present (needs a
 //                                       window system and a session bus; bench/run gives both)
 //   quendly-bench child program         (internal) the program: "ready" at its first frame, then waits
@@ -710,33 +711,57 @@ void storeBatch()
 void rebuilds()
 {
     // Build a new Store against a bare view making a new view and writing
-    // the same page, both in a process that is already running.
+    // the same page, both in a process that is already running. They take
+    // turns, which goes first changing every turn, so that what else the
+    // machine does falls on both alike: one after the other, the two were
+    // 0.94 and 1.28 apart in two runs of the same code.
     constexpr int times = 100;
     Application program(benchConfig());
     showProgram(program);
-    QList<double> programMs;
-    double after10 = 0, after100 = 0;
-    for (int i = 1; i <= times; ++i) {
+    QProcess bare;
+    bare.setStandardErrorFile(QProcess::nullDevice());
+    bare.start(QStringLiteral(QUENDLY_BARE_BINARY), {QStringLiteral("rebuild"), pageFile()});
+    if (!bare.waitForStarted())
+        qFatal("the bare view's rebuilds did not start");
+    QList<double> programMs, bareMs;
+    const auto rebuildBare = [&] {
+        bare.write("\n");
+        QElapsedTimer waited;
+        waited.start();
+        // The program's event loop runs meanwhile, as the bare one's does
+        // while the program rebuilds.
+        while (!bare.canReadLine() && bare.state() == QProcess::Running && waited.elapsed() < 60000)
+            settle(1);
+        if (!bare.canReadLine())
+            qFatal("the bare view's rebuild failed");
+        bareMs.append(bare.readLine().trimmed().toDouble());
+    };
+    const auto rebuildProgram = [&] {
         QElapsedTimer clock;
         clock.start();
         rebuild(program);
         programMs.append(clock.nsecsElapsed() / 1e6);
+    };
+    double after10 = 0, after100 = 0;
+    for (int i = 1; i <= times; ++i) {
+        if (i % 2) {
+            rebuildProgram();
+            rebuildBare();
+        } else {
+            rebuildBare();
+            rebuildProgram();
+        }
         if (i == 10 || i == times) {
-            // Let the old windows' parts go before looking at memory.
+            // Let the old windows' parts go before looking at memory: the
+            // program's own, without the bare process it started.
             settle(500);
-            (i == 10 ? after10 : after100) = bench::treeProportionalKiB(QCoreApplication::applicationPid());
+            (i == 10 ? after10 : after100) = bench::treeProportionalKiB(QCoreApplication::applicationPid())
+                - bench::treeProportionalKiB(bare.processId());
         }
     }
-    QProcess bare;
-    bare.setStandardErrorFile(QProcess::nullDevice());
-    bare.start(QStringLiteral(QUENDLY_BARE_BINARY), {QStringLiteral("rebuild"), pageFile(), QString::number(times)});
-    if (!bare.waitForFinished(300000) || bare.exitCode() != 0)
-        qFatal("the bare view's rebuilds failed");
-    QList<double> bareMs;
-    for (const QByteArray &line : bare.readAllStandardOutput().split('\n')) {
-        if (!line.trimmed().isEmpty())
-            bareMs.append(line.toDouble());
-    }
+    bare.closeWriteChannel();
+    if (!bare.waitForFinished(60000) || bare.exitCode() != 0)
+        qFatal("the bare view's rebuilds did not end well");
     row(QStringLiteral("Build a new Store to first frame (ms, %1 times)").arg(times), withSpread(programMs, 1));
     row(QStringLiteral("  bare view: new view writing the page (ms)"), withSpread(bareMs, 1));
     row(QStringLiteral("  ratio of medians"), num(bench::median(programMs) / bench::median(bareMs)));
@@ -923,9 +948,9 @@ int main(int argc, char *argv[])
         return child(QString::fromLatin1(argv[2]));
     const QByteArray only = argc == 2 ? QByteArray(argv[1]) : QByteArray("all");
     if (argc > 2
-        || !QByteArrayList{"all", "startup", "rest", "generation", "composition", "service", "preview", "typing", "store", "at"}
+        || !QByteArrayList{"all", "startup", "rest", "generation", "rebuild", "composition", "service", "preview", "typing", "store", "at"}
                 .contains(only)) {
-        std::fprintf(stderr, "usage: quendly-bench [all|startup|rest|generation|composition|service|preview|typing|store|at]\n");
+        std::fprintf(stderr, "usage: quendly-bench [all|startup|rest|generation|rebuild|composition|service|preview|typing|store|at]\n");
         return 2;
     }
 
@@ -943,6 +968,8 @@ int main(int argc, char *argv[])
         typingBehindAPreview();
         soak();
     }
+    if (only == "rebuild")
+        rebuilds();
     if (only == "typing")
         typingBehindAPreview();
     if (only == "all" || only == "rest" || only == "composition")
