@@ -753,7 +753,10 @@ void rebuilds()
         }
         if (i == 10 || i == times) {
             // Let the old windows' parts go before looking at memory: the
-            // program's own, without the bare process it started.
+            // program's own, without the bare process it started. That
+            // process shares the engine's pages, and so takes its share of
+            // them: the figure is lower than with the program alone, alike
+            // after 10 and after 100.
             settle(500);
             (i == 10 ? after10 : after100) = bench::treeProportionalKiB(QCoreApplication::applicationPid())
                 - bench::treeProportionalKiB(bare.processId());
@@ -765,7 +768,7 @@ void rebuilds()
     row(QStringLiteral("Build a new Store to first frame (ms, %1 times)").arg(times), withSpread(programMs, 1));
     row(QStringLiteral("  bare view: new view writing the page (ms)"), withSpread(bareMs, 1));
     row(QStringLiteral("  ratio of medians"), num(bench::median(programMs) / bench::median(bareMs)));
-    row(QStringLiteral("memory (PSS) after 10 / after 100 rebuilds (MiB)"),
+    row(QStringLiteral("memory (PSS) after 10 / 100 rebuilds, bare one beside (MiB)"),
         num(after10 / 1024.0, 1) + QStringLiteral(" / ") + num(after100 / 1024.0, 1));
     goals.append({QStringLiteral("rebuild-vs-bare"), bench::median(programMs) / bench::median(bareMs), 1.10});
     goals.append({QStringLiteral("memory-100-vs-10-rebuilds"), after100 / after10, 1.02});
