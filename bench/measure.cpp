@@ -33,6 +33,16 @@ qint64 fieldKiB(qint64 pid, const char *file, QByteArrayView field)
 
 qint64 treeSumKiB(qint64 rootPid, const char *file, QByteArrayView field)
 {
+    qint64 total = 0;
+    for (const qint64 pid : treeOf(rootPid))
+        total += fieldKiB(pid, file, field);
+    return total;
+}
+
+} // namespace
+
+QList<qint64> treeOf(qint64 rootPid)
+{
     QHash<qint64, QList<qint64>> children;
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {
@@ -41,17 +51,14 @@ qint64 treeSumKiB(qint64 rootPid, const char *file, QByteArrayView field)
         if (number)
             children[parentOf(entry)].append(pid);
     }
-    qint64 total = 0;
-    QList<qint64> pending{rootPid};
+    QList<qint64> tree, pending{rootPid};
     while (!pending.isEmpty()) {
         const qint64 pid = pending.takeLast();
-        total += fieldKiB(pid, file, field);
+        tree.append(pid);
         pending += children.value(pid);
     }
-    return total;
+    return tree;
 }
-
-} // namespace
 
 qint64 treeResidentKiB(qint64 rootPid)
 {

@@ -12,6 +12,8 @@ namespace bench {
 // several of them map (the engine library, above all) once in each; the
 // proportional set size shares it out, so that the sum is the tree's own.
 qint64 treeResidentKiB(qint64 rootPid);
+// The process and all its descendants, itself first.
+QList<qint64> treeOf(qint64 rootPid);
 qint64 treeProportionalKiB(qint64 rootPid);
 // One "Name: N kB" field of /proc/PID/FILE ("status", "smaps_rollup").
 qint64 processFieldKiB(qint64 pid, const char *file, const char *field);

@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QTcpServer>
@@ -42,9 +43,11 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 using namespace quendly;
 
@@ -713,28 +716,50 @@ void rebuilds()
     // Build a new Store against a bare view making a new view and writing
     // the same page, both in a process that is already running. They take
     // turns, which goes first changing every turn, so that what else the
-    // machine does falls on both alike: one after the other, the two were
-    // 0.94 and 1.28 apart in two runs of the same code.
+    // machine does falls on both alike: one after the other, the same code
+    // measured 0.94 and 1.28 in two runs.
     constexpr int times = 100;
     Application program(benchConfig());
     showProgram(program);
-    QProcess bare;
-    bare.setStandardErrorFile(QProcess::nullDevice());
-    bare.start(QStringLiteral(QUENDLY_BARE_BINARY), {QStringLiteral("rebuild"), pageFile()});
-    if (!bare.waitForStarted())
-        qFatal("the bare view's rebuilds did not start");
     QList<double> programMs, bareMs;
+    std::unique_ptr<QProcess> bare;
     const auto rebuildBare = [&] {
-        bare.write("\n");
+        bare->write("\n");
         QElapsedTimer waited;
         waited.start();
         // The program's event loop runs meanwhile, as the bare one's does
         // while the program rebuilds.
-        while (!bare.canReadLine() && bare.state() == QProcess::Running && waited.elapsed() < 60000)
+        while (!bare->canReadLine() && bare->state() == QProcess::Running && waited.elapsed() < 60000)
             settle(1);
-        if (!bare.canReadLine())
+        if (!bare->canReadLine())
             qFatal("the bare view's rebuild failed");
-        bareMs.append(bare.readLine().trimmed().toDouble());
+        return bare->readLine().trimmed().toDouble();
+    };
+    // The bare process and its engine's helpers are gone while the
+    // program's memory is read: they map the engine's pages too, and so
+    // would take a share of them that changes as the helpers come and go
+    // (after 10 and after 100 rebuilds read anywhere from 102 to 162 MiB
+    // with them there). Each bare process starts with a rebuild that is not
+    // timed, as the program's window is already up.
+    const auto startBare = [&] {
+        bare = std::make_unique<QProcess>();
+        bare->setStandardErrorFile(QProcess::nullDevice());
+        bare->start(QStringLiteral(QUENDLY_BARE_BINARY), {QStringLiteral("rebuild"), pageFile()});
+        if (!bare->waitForStarted())
+            qFatal("the bare view's rebuilds did not start");
+        rebuildBare();
+    };
+    const auto stopBare = [&] {
+        const QList<qint64> helpers = bench::treeOf(bare->processId()).mid(1);
+        bare->closeWriteChannel();
+        if (!bare->waitForFinished(60000) || bare->exitCode() != 0)
+            qFatal("the bare view's rebuilds did not end well");
+        bare.reset();
+        QElapsedTimer waited;
+        waited.start();
+        const auto running = [](qint64 pid) { return QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)); };
+        while (std::any_of(helpers.begin(), helpers.end(), running) && waited.elapsed() < 20000)
+            settle(10);
     };
     const auto rebuildProgram = [&] {
         QElapsedTimer clock;
@@ -743,32 +768,28 @@ void rebuilds()
         programMs.append(clock.nsecsElapsed() / 1e6);
     };
     double after10 = 0, after100 = 0;
+    startBare();
     for (int i = 1; i <= times; ++i) {
         if (i % 2) {
             rebuildProgram();
-            rebuildBare();
+            bareMs.append(rebuildBare());
         } else {
-            rebuildBare();
+            bareMs.append(rebuildBare());
             rebuildProgram();
         }
         if (i == 10 || i == times) {
-            // Let the old windows' parts go before looking at memory: the
-            // program's own, without the bare process it started. That
-            // process shares the engine's pages, and so takes its share of
-            // them: the figure is lower than with the program alone, alike
-            // after 10 and after 100.
+            stopBare();
+            // Let the old windows' parts go before looking at memory.
             settle(500);
-            (i == 10 ? after10 : after100) = bench::treeProportionalKiB(QCoreApplication::applicationPid())
-                - bench::treeProportionalKiB(bare.processId());
+            (i == 10 ? after10 : after100) = bench::treeProportionalKiB(QCoreApplication::applicationPid());
+            if (i < times)
+                startBare();
         }
     }
-    bare.closeWriteChannel();
-    if (!bare.waitForFinished(60000) || bare.exitCode() != 0)
-        qFatal("the bare view's rebuilds did not end well");
     row(QStringLiteral("Build a new Store to first frame (ms, %1 times)").arg(times), withSpread(programMs, 1));
     row(QStringLiteral("  bare view: new view writing the page (ms)"), withSpread(bareMs, 1));
     row(QStringLiteral("  ratio of medians"), num(bench::median(programMs) / bench::median(bareMs)));
-    row(QStringLiteral("memory (PSS) after 10 / 100 rebuilds, bare one beside (MiB)"),
+    row(QStringLiteral("memory (PSS) after 10 / after 100 rebuilds (MiB)"),
         num(after10 / 1024.0, 1) + QStringLiteral(" / ") + num(after100 / 1024.0, 1));
     goals.append({QStringLiteral("rebuild-vs-bare"), bench::median(programMs) / bench::median(bareMs), 1.10});
     goals.append({QStringLiteral("memory-100-vs-10-rebuilds"), after100 / after10, 1.02});
