@@ -494,10 +494,13 @@ try:
                 check(heard[told:] and ("label", heard[told]) in reached, "Tab does not reach the preview's summary")
             # Closed from the keyboard, the builder has it back, and the reader
             # is told where the focus is, with no window manager to help.
-            moved = len(focus_events)
+            moved, uttered = len(focus_events), len(spoken())
             key("ctrl+w")
             wait_for(lambda: focus_events[moved:] and focus_events[-1] == ("push button", "Preview"),
                      "the focus told on Preview after the preview closed", 5)
+            # A listener hears where the keyboard is before pressing on: the
+            # next preview's window would cut Orca short.
+            orca_caught_up(uttered, "Preview push button")
             say("%-44s -> told %r" % ("Ctrl+W: the preview closes", focus_events[moved:]))
             # Again and again, as a user looking at one store after another:
             # each Return on Preview opens a window, each Ctrl+W closes it,
