@@ -449,26 +449,28 @@ void previewToFirstFrame()
 // Times presses of "Generate HTML Code" in `page`, each until the code
 // window has been laid out and whatever the press set off in the same task
 // and its microtasks (the page's own script, and in the program the host's
-// observers of the code window) has run: a press, then a message to the page
-// itself, whose handler lays the window out. Each press is made as a user's
-// is: with the keyboard on Generate (a click puts it there), and after the
-// frame that showed the window closed again; after each, the frame that
-// shows the window, and what comes in the task after it (in the program,
-// the keyboard's move into the window), timed from that frame's start, and
-// the window closed. Each press is for another keyword of `length`
-// characters, so the code and its layout are new each time. The page's clock
-// ticks in 100 us steps: a sample is the mean of ten presses. Microseconds,
-// `samples` of each. With them, where each press's time went, summed over
-// all presses (the clock's steps even out over so many): the page's own
-// script up to the end of the click, the microtasks after it (the program's
-// observers), the wait for the message (with a frame in it, where a long
-// press lets the engine draw one first: its restyle and layout are then
-// done there), the restyle, and the layout.
+// observers of the code window) has run: a press, then, in a microtask
+// queued after the observers', the window's restyle and layout. Not in a
+// task of its own: the engine may draw a frame before such a task, with the
+// restyle and layout in it and its paint too, and at long keywords it did
+// so in about half the program's presses and a quarter of the bare view's,
+// so that the figure was the engine's choice of when to draw. Each press is
+// made as a user's is: with the keyboard on Generate (a click puts it
+// there), and after the frame that showed the window closed again; after
+// each, the frame that shows the window, and what comes in the task after it
+// (in the program, the keyboard's move into the window), timed from that
+// frame's start, and the window closed. Each press is for another keyword
+// of `length` characters, so the code and its layout are new each time. The
+// page's clock ticks in 100 us steps: a sample is the mean of ten presses.
+// Microseconds, `samples` of each. With them, where each press's time went,
+// summed over all presses (the clock's steps even out over so many): the
+// page's own script up to the end of the click, the microtasks after it (the
+// program's observers), the restyle, and the layout.
 struct GenerationSamples
 {
     QList<double> press;
     QList<double> afterFrame;
-    std::array<double, 5> partsUs{};
+    std::array<double, 4> partsUs{};
     int presses = 0;
 
     GenerationSamples &operator+=(const GenerationSamples &more)
@@ -488,8 +490,8 @@ GenerationSamples generationSamples(QWebEnginePage *page, int length, int sample
         window.quendlyBenchGeneration = null;
         var key = ''; while (key.length < length) key += 'gold ring '; key = key.slice(0, length - 1);
         var taken = [], after = [], presses = 0, took = 0, tookAfter = 0, started = 0, frame = 0;
-        var parts = [0, 0, 0, 0, 0], clicked = 0, microtasks = 0;
-        var laidOut = new MessageChannel(), next = new MessageChannel();
+        var parts = [0, 0, 0, 0], clicked = 0;
+        var next = new MessageChannel();
         var codeWindow = document.getElementById('codewindow');
         var framed = function (then) { requestAnimationFrame(function () { setTimeout(then, 0); }); };
         next.port1.onmessage = function () {
@@ -498,18 +500,19 @@ GenerationSamples generationSamples(QWebEnginePage *page, int length, int sample
             started = performance.now();
             document.myform.B1.click();
             clicked = performance.now();
-            Promise.resolve().then(function () { microtasks = performance.now(); });
-            laidOut.port2.postMessage(0);
+            Promise.resolve().then(function () {
+                var microtasks = performance.now();
+                getComputedStyle(codeWindow).visibility;
+                var styled = performance.now();
+                codeWindow.getBoundingClientRect(); document.myform.GeneratedCode.scrollHeight;
+                var end = performance.now();
+                took += end - started;
+                parts[0] += clicked - started; parts[1] += microtasks - clicked;
+                parts[2] += styled - microtasks; parts[3] += end - styled;
+                shown();
+            });
         };
-        laidOut.port1.onmessage = function () {
-            var message = performance.now();
-            getComputedStyle(codeWindow).visibility;
-            var styled = performance.now();
-            codeWindow.getBoundingClientRect(); document.myform.GeneratedCode.scrollHeight;
-            var end = performance.now();
-            took += end - started;
-            parts[0] += clicked - started; parts[1] += microtasks - clicked; parts[2] += message - microtasks;
-            parts[3] += styled - message; parts[4] += end - styled;
+        var shown = function () {
             if (codeWindow.style.visibility != 'visible') { window.quendlyBenchGeneration = {press: []}; return; }
             requestAnimationFrame(function () {
                 frame = performance.now();
@@ -597,7 +600,7 @@ void generation()
                 each.append(num(part / us.presses, 0));
             return each.join(QLatin1Char('/'));
         };
-        row(QStringLiteral("  script/microtasks/message/restyle/layout, program"), parts(programUs));
+        row(QStringLiteral("  script/microtasks/restyle/layout, program"), parts(programUs));
         row(QStringLiteral("  the same, bare (us, mean of all presses)"), parts(bareUs));
         goals.append({QStringLiteral("generation-%1-vs-bare").arg(length), ratio, 1.05});
     }
