@@ -477,6 +477,8 @@ try:
                 # way out to their hosts, that they cannot be reached), once;
                 # Tab reaches each widget's box, then that line again.
                 wait_for(lambda: heard[told:], "the widgets' outcome told", 20)
+                if heard[told:]:
+                    orca_caught_up(uttered, "notification " + heard[told])
                 pump(1)
                 say("%-44s -> told %r" % ("", heard[told:]))
                 check(len(heard[told:]) == 1 and heard[told].startswith("eBay: ") and "Amazon (US): " in heard[told],
@@ -539,6 +541,10 @@ try:
                      "the save told to the reader", 5)
             say("%-44s -> told %r" % ("Return: saved", heard[told:]))
             step("the dialog gone", "Save as web page\u2026", "push button")
+            # A listener hears the message, and where the keyboard is, before
+            # pressing on.
+            orca_caught_up(uttered, "notification The store was saved as ")
+            orca_caught_up(uttered, "Save as web page\u2026 push button")
             # Told once the keyboard is back where Save was pressed: a reader
             # still busy with the dialog's closing drops what does not come
             # from its focus.
@@ -598,6 +604,10 @@ try:
             wait_for(lambda: heard[told:], "the new entry told after " + what, 5)
             say("%-44s -> told %r" % ("", heard[told:]))
             check(heard[told:] == [entry], "%s: told %r, not once %r" % (what, heard[told:], entry))
+        if heard[told:]:
+            # What a step told (a list's new entry, the code copied) is heard
+            # before the next key, as a listener would wait to hear it.
+            orca_caught_up(uttered, "notification " + heard[-1])
         previous = node.name if node is not None else None
         if what == "Return: Generate":
             dialogs = [a for a in ancestors(node) if a.getRoleName() == "dialog"] if node else []
@@ -686,9 +696,6 @@ finally:
 
 if orca is not None:
     said = spoken()
-    say("Orca said:")
-    for line in said:
-        say("  " + line)
     # What a user hears on the way, in this order (other lines may come
     # between): each control with its caption, role and value, the alert,
     # each entry of a list, the code window as a dialog with the code and
@@ -712,8 +719,9 @@ if orca is not None:
         # notification through the program's announcer: either may be first.
         "Copy this Code push button.", {"notification The code was copied.", "<html> selected."},
         "Preview push button.", "Preview \u2014 silver ring frame.",
-        re.compile(r"notification eBay: .+ Amazon \(US\): .+"),
-        "Preview document web", "HTML Code Generated Successfully dialog", "Preview push button.",
+        # The widgets' outcome may come before the page is read, or after.
+        {re.compile(r"notification eBay: .+ Amazon \(US\): .+"), "Preview document web"},
+        "HTML Code Generated Successfully dialog", "Preview push button.",
         "Save as web page\u2026 push button.",
         re.compile(r"notification The store was saved as .*/silver-ring\.html\."),
         "Close push button.",
@@ -729,11 +737,17 @@ if orca is not None:
     at = 0
     for expected in heard_in_order:
         # A set: each of its lines, in any order.
-        found = [heard(line, at) for line in sorted(expected)] if isinstance(expected, set) else [heard(expected, at)]
+        lines = list(expected) if isinstance(expected, set) else [expected]
+        found = [heard(line, at) for line in lines]
         if None in found:
-            check(False, "Orca did not say %r after %r" % (getattr(expected, "pattern", expected), said[at - 1:at]))
+            wanted = [getattr(line, "pattern", line) for line, where in zip(lines, found) if where is None]
+            check(False, "Orca did not say %r after %r; then it said %r" % (wanted, said[at - 1:at], said[at:at + 8]))
             break
         at = max(found) + 1
+    # After the verdict: a log cut short in the middle keeps its reason.
+    say("Orca said:")
+    for line in said:
+        say("  " + line)
 
 say("%d failed" % len(failures))
 sys.exit(1 if failures else 0)
