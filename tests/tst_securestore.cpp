@@ -33,6 +33,9 @@ QByteArray markScript(const QByteArray &name)
            + "'; document.head.appendChild(m); })();\n";
 }
 
+// What the Canada frame asks for once its script runs.
+const QByteArray canadaRan = "/e/ran";
+
 // Every widget host at once, and the https page: answers by path.
 StandIn::Reply widgetAnswer(const QByteArray &path, const QByteArray &store)
 {
@@ -47,15 +50,17 @@ StandIn::Reply widgetAnswer(const QByteArray &path, const QByteArray &store)
     static const QRegularExpression amazon(QStringLiteral("^/20070822/(US|GB|DE|FR)/js/AmazonWidgets\\.js$"));
     if (const auto match = amazon.match(QString::fromLatin1(path)); match.hasMatch())
         return {200, "text/javascript", markScript("amazon-" + match.captured(1).toLatin1())};
-    // The Canada frame has an origin of its own: it tells the page.
+    // The Canada frame has an origin of its own, and its own process: its
+    // script marks that it ran by asking for an image, which the log shows.
+    // A message to the page would cross processes, and could come after the
+    // browser has dumped the page; the image holds the frame's load, and so
+    // the page's, until it has been asked for.
     if (path.startsWith("/e/cm?"))
-        return {200, "text/html", "<script>parent.postMessage('amazon-CA', '*');</script>"};
+        return {200, "text/html", "<script>document.write('<img src=\"" + canadaRan + "\">');</script>"};
+    if (path == canadaRan)
+        return {200, "image/gif", "GIF89a"};
     return {404, "text/plain", QByteArray()};
 }
-
-// Records the Canada frame's word as a mark.
-const QByteArray frameListener = "<script>window.addEventListener('message', function (e) {"
-                                 " if (e.data === 'amazon-CA') {" + markScript("amazon-CA") + "} });</script>\n";
 
 // What each kind of store loads.
 QStringList expectedMarks(const QString &type, const QString &market)
@@ -181,10 +186,7 @@ void TestSecureStore::widgetsLoadOnEveryKindOfPage()
         code = generate(page, store).code;
         QVERIFY(!code.isEmpty());
     }
-    // The listener goes into the head, before the frame can load and speak.
-    QByteArray served = code.toUtf8();
-    QCOMPARE(served.count("</head>"), 1);
-    served.replace("</head>", frameListener + "</head>");
+    const QByteArray served = code.toUtf8();
     const QStringList expected = expectedMarks(store.type, store.market);
 
     StandIn standIn([&served](const StandIn::Request &request) { return widgetAnswer(request.path, served); },
@@ -201,6 +203,7 @@ void TestSecureStore::widgetsLoadOnEveryKindOfPage()
         {"file", QUrl::fromLocalFile(file).toString()},
     };
     for (const auto &page : pages) {
+        const qsizetype before = standIn.requests().size();
         QTemporaryDir profile;
         QProcess browser;
         // Every host name goes to the stand-in; the http page is an address.
@@ -216,14 +219,21 @@ void TestSecureStore::widgetsLoadOnEveryKindOfPage()
         static const QRegularExpression mark(QStringLiteral("<meta name=\"ran\" content=\"([^\"]+)\">"));
         for (auto it = mark.globalMatch(dom); it.hasNext();)
             ran << it.next().captured(1);
+        // Logged as read, before it is answered: the frame's load waited
+        // for the answer.
+        QStringList asked;
+        for (const StandIn::Request &request : standIn.requests().mid(before))
+            asked << QString::fromLatin1(request.path);
+        if (asked.contains(QLatin1String(canadaRan)))
+            ran << QStringLiteral("amazon-CA");
         ran.sort();
         ran.removeDuplicates();
         qInfo("%s page, %s: %lld of %lld widget resources loaded and ran", page.kind,
               qPrintable(QTest::currentDataTag()), static_cast<long long>(ran.size()),
               static_cast<long long>(expected.size()));
-        QVERIFY2(ran == expected, qPrintable(QStringLiteral("%1 page: ran %2, expected %3")
+        QVERIFY2(ran == expected, qPrintable(QStringLiteral("%1 page: ran %2, expected %3; the hosts were asked for %4")
                                                  .arg(QLatin1String(page.kind), ran.join(QLatin1Char(',')),
-                                                      expected.join(QLatin1Char(',')))));
+                                                      expected.join(QLatin1Char(',')), asked.join(QLatin1Char(' ')))));
     }
 }
 
