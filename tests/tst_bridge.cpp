@@ -67,6 +67,7 @@ private slots:
     void missingElementsAreNamed();
     void aScriptThatThrowsTakesNothingElse();
     void thePartsShareOneWatchAndOneWait();
+    void aHiddenPageRunsWhatWasPutOffAllTheSame();
 };
 
 void TestBridge::missingElementsAreNamed_data()
@@ -159,6 +160,23 @@ void TestBridge::thePartsShareOneWatchAndOneWait()
                                     "put off again"}));
     // The page's own world sees none of it.
     QCOMPARE(runScript(page, QStringLiteral("typeof window.quendlyHost")).toString(), QStringLiteral("undefined"));
+}
+
+void TestBridge::aHiddenPageRunsWhatWasPutOffAllTheSame()
+{
+    // A hidden page draws no frame to wait for: what is put off there runs
+    // a moment later all the same.
+    Written written;
+    QVERIFY(written.write(composeBuilderPage(PageHosts::configured())));
+    QWebEnginePage *page = written.browser->page();
+    written.browser->window()->hide();
+    QTRY_VERIFY_WITH_TIMEOUT(runScript(page, QStringLiteral("document.hidden")).toBool(), 5000);
+    runScript(page, QStringLiteral("quendlyHost.afterFrame(function () { window.quendlyTestRan = true; })"), 10000,
+              QWebEngineScript::ApplicationWorld);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        runScript(page, QStringLiteral("window.quendlyTestRan === true"), 10000, QWebEngineScript::ApplicationWorld)
+            .toBool(),
+        5000);
 }
 
 QTEST_MAIN(TestBridge)

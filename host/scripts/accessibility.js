@@ -218,30 +218,31 @@
         settle();
         code.focus();
     }, true);
-    var followAll = function (changed) {
-        var open = codeWindow.style.visibility !== "hidden", turned = open !== modalOn;
-        if (turned)
-            modal(open);
-        // An opening window's parts follow it once it has been drawn.
-        if (!turned || !open)
-            (turned ? toggled : changed).forEach(follow);
-        if (!turned)
+    var followAll = function (records) {
+        var open = codeWindow.style.visibility !== "hidden";
+        if (open === modalOn) {
+            // As the window stays, each part the page changed follows it.
+            var changed = [];
+            records.forEach(function (record) {
+                if (changed.indexOf(record.target) < 0)
+                    changed.push(record.target);
+            });
+            changed.forEach(follow);
             return;
-        if (open)
+        }
+        modal(open);
+        // An opening window's parts follow it once it has been drawn.
+        if (open) {
             quendlyHost.afterFrame(settle);
-        else if (codeWindow.contains(document.activeElement) || document.activeElement === document.body)
+            return;
+        }
+        toggled.forEach(follow);
+        if (codeWindow.contains(document.activeElement) || document.activeElement === document.body)
             generate.focus();
     };
     toggled.forEach(follow);
     modal(codeWindow.style.visibility !== "hidden");
     // One look at all the page changed in a task, whatever the order its
     // script changed it in.
-    quendlyHost.watchStyle(toggled, function (records) {
-        var changed = [];
-        records.forEach(function (record) {
-            if (changed.indexOf(record.target) < 0)
-                changed.push(record.target);
-        });
-        followAll(changed);
-    });
+    quendlyHost.watchStyle(toggled, followAll);
 })

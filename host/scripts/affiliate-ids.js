@@ -35,11 +35,9 @@
     // What the host was last told in this page: a generation with the same
     // IDs tells it nothing new.
     var told = "{}";
-    quendlyHost.watchStyle([codeWindow], function () {
-        if (codeWindow.style.visibility !== "visible")
-            return;
-        // Only IDs the store type used (and so the page checked), and only
-        // the user's own: the example IDs are the fields' default values.
+    // Only IDs the store type used (and so the page checked), and only the
+    // user's own: the example IDs are the fields' default values.
+    var tell = function () {
         var type = storetype.value, used = {};
         if (type.indexOf("ebay") >= 0 && ebaycamp.value !== ebaycamp.defaultValue) {
             used.ebaycamp = ebaycamp.value;
@@ -53,9 +51,15 @@
         if (telling === "{}" || telling === told)
             return;
         told = telling;
-        // Told once the code window has been drawn: a message to the host
-        // takes the engine a good part of a millisecond, which the window's
-        // first frame need not wait for.
-        quendlyHost.afterFrame(function () { quendlyHost.idsUsed(used); });
+        quendlyHost.idsUsed(used);
+    };
+    // Read and told once the code window has been drawn, which the window's
+    // first frame need not wait for (a message to the host takes the engine
+    // a good part of a millisecond), and which finds the fields as the
+    // generation read them: while the window is open, nothing under it
+    // changes.
+    quendlyHost.watchStyle([codeWindow], function () {
+        if (codeWindow.style.visibility === "visible")
+            quendlyHost.afterFrame(tell);
     });
 })

@@ -22,20 +22,23 @@
     };
     // Each callback apart, so that one that throws is reported and takes
     // none of the others with it.
+    var run = function (callback, argument) {
+        try {
+            callback(argument);
+        } catch (error) {
+            setTimeout(function () { throw error; }, 0);
+        }
+    };
     var runEach = function (callbacks) {
-        callbacks.forEach(function (callback) {
-            try {
-                callback();
-            } catch (error) {
-                setTimeout(function () { throw error; }, 0);
-            }
-        });
+        callbacks.forEach(function (callback) { run(callback); });
     };
     // Not a message: runs `then` once the page has drawn its next frame, so
-    // that what the user waits to see goes first, or after a moment where
-    // the page draws none (a window that is not shown). All that is put off
-    // until one frame shares one wait, in the order it was put off: a press
-    // that opens the code window puts off the work of several parts.
+    // that what the user waits to see goes first, or, in a page that is
+    // hidden and draws none, after a moment. All that is put off until one
+    // frame shares one wait, in the order it was put off: a press that opens
+    // the code window puts off the work of several parts. A shown page waits
+    // for its frame alone: a second timer, set in every press, only made the
+    // press dearer.
     var waiting = null;
     var afterFrame = function (then) {
         if (waiting) {
@@ -44,12 +47,14 @@
         }
         var these = waiting = [then];
         var once = function () {
-            if (waiting === these)
-                waiting = null;
-            runEach(these.splice(0));
+            if (waiting !== these)
+                return;
+            waiting = null;
+            runEach(these);
         };
         requestAnimationFrame(function () { setTimeout(once, 0); });
-        setTimeout(once, 100);
+        if (document.hidden)
+            setTimeout(once, 100);
     };
     // One watch over the styles the page's script sets, for every part that
     // follows them: `then` gets the records of a task that are about
@@ -59,13 +64,15 @@
     // must know before the task ends.
     var watchers = [];
     var deliver = function (records) {
-        runEach(watchers.map(function (watcher) {
-            return function () {
-                var mine = records.filter(function (record) { return watcher.elements.indexOf(record.target) >= 0; });
-                if (mine.length)
-                    watcher.then(mine);
-            };
-        }));
+        for (var i = 0; i < watchers.length; i++) {
+            var watcher = watchers[i], mine = [];
+            for (var j = 0; j < records.length; j++) {
+                if (watcher.elements.indexOf(records[j].target) >= 0)
+                    mine.push(records[j]);
+            }
+            if (mine.length)
+                run(watcher.then, mine);
+        }
     };
     var watch = new MutationObserver(deliver);
     var watchStyle = function (elements, then) {
