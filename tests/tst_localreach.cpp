@@ -20,8 +20,10 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QHostInfo>
+#include <QNetworkDatagram>
 #include <QNetworkInterface>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QUdpSocket>
 #include <QTest>
 #include <QWebEngineView>
@@ -135,6 +137,10 @@ class TestLocalReach : public QObject
     static HostConfig probeConfig();
     // Opens a preview of `code` and waits for it to set window.reachDone.
     static PreviewWindow *openProbe(Application &program, const HostConfig &config, const QString &code);
+    // What first came in on `socket`, once a datagram sent to it now has:
+    // "marker" where that is the first, else the sender and bytes of what
+    // came before it.
+    static QByteArray firstArrival(QUdpSocket &socket);
 
 private slots:
     void previewPagesReachNothingOfThisMachine();
@@ -304,8 +310,11 @@ void TestLocalReach::webRtcAndWebTransportSendNothingHere()
     QVERIFY(udp.bind(QHostAddress::LocalHost) && quic.bind(QHostAddress::LocalHost));
     QTcpServer tcp;
     QVERIFY(tcp.listen(QHostAddress::LocalHost));
-    int tcpConnections = 0;
-    connect(&tcp, &QTcpServer::newConnection, this, [&] { ++tcpConnections; });
+    QList<quint16> connectedFrom;
+    connect(&tcp, &QTcpServer::newConnection, this, [&] {
+        while (QTcpSocket *connection = tcp.nextPendingConnection())
+            connectedFrom.append(connection->peerPort());
+    });
 
     const HostConfig config = probeConfig();
     Application program(config);
@@ -339,12 +348,29 @@ if (typeof WebTransport === 'undefined') {
     const QVariantMap reach = runScript(window->view()->page(), QStringLiteral("window.reach")).toMap();
     QVERIFY2(reach.value(QStringLiteral("webtransport")).toString() != QLatin1String("open"),
              qPrintable(reach.value(QStringLiteral("webtransport")).toString()));
-    // What a STUN or TURN request, or a QUIC packet, would have sent by now
-    // is read: the local ports got nothing.
-    QTest::qWait(500);
-    QVERIFY2(!udp.hasPendingDatagrams(), qPrintable(reach.value(QStringLiteral("rtc")).toString()));
-    QVERIFY2(!quic.hasPendingDatagrams(), qPrintable(reach.value(QStringLiteral("webtransport")).toString()));
-    QCOMPARE(tcpConnections, 0);
+    // The page has given its results, so whatever a STUN or TURN request or
+    // a QUIC packet of its would have sent was sent before them. A datagram
+    // and a connection this test sends now come in behind any of those: each
+    // port's first arrival is this test's own.
+    QCOMPARE(firstArrival(udp), QByteArray("marker"));
+    QCOMPARE(firstArrival(quic), QByteArray("marker"));
+    QTcpSocket marker;
+    marker.connectToHost(QHostAddress::LocalHost, tcp.serverPort());
+    QTRY_VERIFY(!connectedFrom.isEmpty());
+    QVERIFY(marker.waitForConnected(5000));
+    QCOMPARE(connectedFrom.first(), marker.localPort());
+}
+
+QByteArray TestLocalReach::firstArrival(QUdpSocket &socket)
+{
+    QUdpSocket marker;
+    marker.writeDatagram("marker", QHostAddress::LocalHost, socket.localPort());
+    if (!QTest::qWaitFor([&socket] { return socket.hasPendingDatagrams(); }, 5000))
+        return {};
+    const QNetworkDatagram first = socket.receiveDatagram();
+    return first.data() == "marker" ? first.data()
+                                    : first.senderAddress().toString().toUtf8() + ':' + QByteArray::number(first.senderPort())
+                                          + ' ' + first.data().left(40).toHex();
 }
 
 HostConfig TestLocalReach::probeConfig()
