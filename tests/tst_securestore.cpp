@@ -54,7 +54,7 @@ StandIn::Reply widgetAnswer(const QByteArray &path, const QByteArray &store)
     // script marks that it ran by asking for an image, which the log shows.
     // A message to the page would cross processes, and could come after the
     // browser has dumped the page; the image holds the frame's load, and so
-    // the page's, until it has been asked for.
+    // the page's, until it has been answered.
     if (path.startsWith("/e/cm?"))
         return {200, "text/html", "<script>document.write('<img src=\"" + canadaRan + "\">');</script>"};
     if (path == canadaRan)

@@ -29,9 +29,6 @@
             setTimeout(function () { throw error; }, 0);
         }
     };
-    var runEach = function (callbacks) {
-        callbacks.forEach(function (callback) { run(callback); });
-    };
     // Not a message: runs `then` once the page has drawn its next frame, so
     // that what the user waits to see goes first, or, in a page that is
     // hidden and draws none, after a moment. All that is put off until one
@@ -50,7 +47,8 @@
             if (waiting !== these)
                 return;
             waiting = null;
-            runEach(these);
+            for (var i = 0; i < these.length; i++)
+                run(these[i]);
         };
         requestAnimationFrame(function () { setTimeout(once, 0); });
         if (document.hidden)
