@@ -571,16 +571,19 @@ void generation()
     runScript(form->browser()->page(), chooseStore);
     runScript(bare.page(), chooseStore);
     // A keyword of 20,000 characters takes tens of milliseconds a press.
-    // The two take turns, a few samples each, which goes first changing
-    // every turn, so that what else the machine does falls on both alike.
-    constexpr int turns = 10;
+    // The two take turns, two samples each, which goes first changing every
+    // turn, so that what else the machine does falls on both alike. The
+    // machine's pace drifts over seconds: at twenty samples a turn, the same
+    // page in two bare views measured from 0.94 to 1.03 of each other, more
+    // than the goal allows; at two, from 0.975 to 0.997.
+    constexpr int perTurn = 2;
     for (const auto &[length, samples] : {std::pair{20, 200}, std::pair{1000, 200}, std::pair{20000, 30}}) {
         GenerationSamples programUs, bareUs;
-        for (int turn = 0; turn < turns; ++turn) {
+        for (int turn = 0; turn < samples / perTurn; ++turn) {
             QWebEnginePage *first = turn % 2 ? bare.page() : form->browser()->page();
             QWebEnginePage *second = turn % 2 ? form->browser()->page() : bare.page();
-            const GenerationSamples a = generationSamples(first, length, samples / turns);
-            const GenerationSamples b = generationSamples(second, length, samples / turns);
+            const GenerationSamples a = generationSamples(first, length, perTurn);
+            const GenerationSamples b = generationSamples(second, length, perTurn);
             programUs += turn % 2 ? b : a;
             bareUs += turn % 2 ? a : b;
         }
