@@ -95,6 +95,7 @@ private slots:
     void codeWindowHidesAndRestoresLists();
     void theCodeWindowIsModalWhileOpen();
     void keysBeforeTheFocusMovesReachNothingUnderTheWindow();
+    void aKeyBeforeTheFocusIsBackActsFromGenerate();
     void theKeyboardComesIntoTheCodeAtItsStart();
     void copyPutsTheResultAreaOnTheClipboard();
     void previewPostsTokenFormToANewWindow();
@@ -284,7 +285,7 @@ void TestFormState::theCodeWindowIsModalWhileOpen()
     // Closed, the page is the user's again.
     page.click(QStringLiteral("input[name=CB]"));
     QTRY_COMPARE(codeWindow(page), QStringLiteral("hidden"));
-    QCOMPARE(page.text(focused), QStringLiteral("B1"));
+    QTRY_COMPARE(page.text(focused), QStringLiteral("B1"));
     // Readers have it back too: only what the page hides stays hidden.
     QCOMPARE(page.js(QStringLiteral("Array.prototype.filter.call(document.querySelectorAll('[inert], [aria-hidden=true]'),"
                                     " function (e) { return e.getClientRects().length"
@@ -313,6 +314,29 @@ void TestFormState::keysBeforeTheFocusMovesReachNothingUnderTheWindow()
     QTRY_COMPARE(page.text(QStringLiteral("document.activeElement.name")), QStringLiteral("GeneratedCode"));
     QCOMPARE(codeWindow(page), QStringLiteral("visible"));
     QCOMPARE(page.js(QStringLiteral("presses")).toInt(), 1);
+    QVERIFY(page.alerts.isEmpty());
+}
+
+void TestFormState::aKeyBeforeTheFocusIsBackActsFromGenerate()
+{
+    // The keyboard goes back to "Generate HTML Code" once the closed window
+    // has been drawn; a key pressed before then acts from there: Escape and
+    // Return at once close the window and press Generate again, and the
+    // Return reaches nothing of the closed window, its code included.
+    PageFixture page;
+    page.select(QStringLiteral("usamzcat"), QStringLiteral("Jewelry"));
+    page.js(QStringLiteral("window.presses = 0;"
+                           "document.myform.B1.addEventListener('click', function () { presses++; });"));
+    page.generate();
+    const QString focused = QStringLiteral("document.activeElement.name");
+    QTRY_COMPARE(page.text(focused), QStringLiteral("GeneratedCode"));
+    const QString code = page.text(QStringLiteral("document.myform.GeneratedCode.value"));
+    QTest::keyClick(page.browser()->focusProxy(), Qt::Key_Escape);
+    QTest::keyClick(page.browser()->focusProxy(), Qt::Key_Return);
+    QTRY_COMPARE(page.js(QStringLiteral("presses")).toInt(), 2);
+    QCOMPARE(codeWindow(page), QStringLiteral("visible"));
+    QTRY_COMPARE(page.text(focused), QStringLiteral("GeneratedCode"));
+    QCOMPARE(page.text(QStringLiteral("document.myform.GeneratedCode.value")), code);
     QVERIFY(page.alerts.isEmpty());
 }
 

@@ -178,9 +178,10 @@
         kept = [];
         modalOn = on;
         settleDue = on;
+        backDue = false;
         cover.style.visibility = on ? "visible" : "hidden";
     };
-    var settleDue = false;
+    var settleDue = false, backDue = false;
     var settle = function () {
         if (!settleDue)
             return;
@@ -210,8 +211,26 @@
         else
             element.removeAttribute("inert");
     };
+    // The keyboard goes back to "Generate HTML Code" once the closed window
+    // has been drawn. Moved in the task that closes the window, the engine
+    // restyles the page for the move there and then, between the page's
+    // changes and its frame, and the next press restyles the more for it:
+    // about a tenth of a millisecond a press. A key pressed before then
+    // brings the keyboard back first, so that the key acts from there (the
+    // engine sends the rest of a key press to where the keyboard has gone).
+    var back = function () {
+        if (!backDue)
+            return;
+        backDue = false;
+        if (codeWindow.contains(document.activeElement) || document.activeElement === document.body)
+            generate.focus();
+    };
     document.addEventListener("keydown", function (event) {
-        if (!modalOn || codeWindow.contains(event.target))
+        if (!modalOn) {
+            back();
+            return;
+        }
+        if (codeWindow.contains(event.target))
             return;
         event.preventDefault();
         event.stopPropagation();
@@ -237,8 +256,10 @@
             return;
         }
         toggled.forEach(follow);
-        if (codeWindow.contains(document.activeElement) || document.activeElement === document.body)
-            generate.focus();
+        if (!backDue) {
+            backDue = true;
+            quendlyHost.afterFrame(back);
+        }
     };
     toggled.forEach(follow);
     modal(codeWindow.style.visibility !== "hidden");
