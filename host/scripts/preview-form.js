@@ -22,12 +22,15 @@
     // host refuses it, some ten milliseconds of work while the preview
     // starts. The host takes the press before the page does and gathers the
     // form's entries as a post would, which hands them to the listener above.
+    // On the button itself, capturing: the engine runs a target's capturing
+    // listeners before its others, the page's handler among them, and every
+    // other press (Generate's, each time) stays out of this world.
     var button = document.querySelector("form[name=myform] input[name=PB]");
-    document.addEventListener("click", function (event) {
-        if (!button || event.target !== button)
-            return;
-        event.stopPropagation();
-        event.preventDefault();
-        new FormData(form);
-    }, true);
+    if (button) {
+        button.addEventListener("click", function (event) {
+            event.stopImmediatePropagation();
+            event.preventDefault();
+            new FormData(form);
+        }, true);
+    }
 })
