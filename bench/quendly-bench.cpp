@@ -456,7 +456,8 @@ void previewToFirstFrame()
 // so in about half the program's presses and a quarter of the bare view's,
 // so that the figure was the engine's choice of when to draw. Each press is
 // made as a user's is: with the keyboard on Generate (a click puts it
-// there), and after the frame that showed the window closed again; after
+// there), after the frame that showed the window closed again, and from a
+// page laid out with the press's keyword in its field; after
 // each, the frame that shows the window, and what comes in the task after it
 // (in the program, the keyboard's move into the window), timed from that
 // frame's start, and the window closed. Each press is for another keyword
@@ -497,6 +498,11 @@ GenerationSamples generationSamples(QWebEnginePage *page, int length, int sample
         next.port1.onmessage = function () {
             document.myform.primarykey.value = key + (presses % 10);
             document.myform.B1.focus();
+            // From a settled page: the keyword just set leaves its field to
+            // be laid out again, which a move of the keyboard here (in the
+            // program, its way back from the window may still be due) would
+            // do before the clock starts in one view and not in the other.
+            codeWindow.getBoundingClientRect();
             started = performance.now();
             document.myform.B1.click();
             clicked = performance.now();
